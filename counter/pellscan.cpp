@@ -1,0 +1,45 @@
+// PELLSCAN reads the verse file from its first line to its end and counts the lines whose
+// first character is the verse terminator, the header lines included, so that the author can
+// write the count into header line 4. It installs no error trap: every failure ends the run
+// with the run-time error report.
+#include "counter/pellscan.h"
+
+#include <string>
+
+#include "daily/verse_file.h"
+#include "runtime/console.h"
+#include "runtime/number_format.h"
+#include "runtime/text_input.h"
+
+namespace pellix::counter {
+
+// No line numbers: the report names the module and the code address only.
+const ModuleInfo kModule = {"PELLSCAN", false, 0x1D62, false, true};
+
+namespace {
+
+// Program scope. The total is a single: exact up to 16777216, where adding 1 stops counting.
+float verseTotal = 0;
+std::string currentLine;
+
+void At(std::uint16_t offset) { MarkStatement(0, offset); }
+
+}  // namespace
+
+void CountVerses() {
+  currentLine.clear();
+  At(0x0012); OpenInput("I", verse_file::kChannel, verse_file::kCounterFileName);
+  verseTotal = 0;
+  for (;;) {
+    At(0x002E);
+    if (AtEndOfFile(verse_file::kChannel) != 0) {
+      At(0x003E); PrintText("Total verses found in PELLTEXT.DAT are");
+      At(0x004A); PrintNumber(verseTotal);
+      At(0x0050); EndProgram();
+    }
+    At(0x005C); currentLine = ReadLine(verse_file::kChannel);
+    if (verse_file::IsTerminator(currentLine)) verseTotal = verseTotal + 1.0f;
+  }
+}
+
+}  // namespace pellix::counter

@@ -1,0 +1,39 @@
+#include "platform/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+namespace pellix::platform {
+
+void IgnoreInterrupts() {
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGQUIT, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool IsRedirected(int descriptor) { return ::isatty(descriptor) == 0; }
+
+void SleepMilliseconds(int milliseconds) {
+  timespec remaining{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+  }
+}
+
+std::optional<std::string> EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+void ReportWriteError(int error) {
+  std::string line = "write error: ";
+  line += std::strerror(error);
+  line += '\n';
+  [[maybe_unused]] ssize_t ignored = ::write(2, line.data(), line.size());
+}
+
+}  // namespace pellix::platform

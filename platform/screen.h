@@ -1,0 +1,42 @@
+// The screen as the console sees it: a grid of character cells with attribute bytes and a
+// cursor. One side drives the controlling terminal (terminal.h), the other keeps the cells in
+// memory for unit tests (memory_screen.h). Rows and columns are 0-based here; the console
+// model counts from 1.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace pellix::platform {
+
+class Screen {
+ public:
+  struct Mode {
+    int columns = 80;
+    int rows = 24;
+  };
+
+  virtual ~Screen() = default;
+
+  virtual Mode GetMode() = 0;
+  // The cursor's place at start-up; false when the screen cannot tell.
+  virtual bool GetCursor(int& row, int& column) = 0;
+  virtual void SetCursor(int row, int column) = 0;
+  virtual void SetCursorVisible(bool visible) = 0;
+  // Characters in the console's code page (a valid UTF-8 sequence of a character at or above
+  // U+00A0 is one character), drawn from (row, column) on, one cell each, in one attribute.
+  virtual void WriteCharacters(int row, int column, std::string_view characters,
+                               std::uint8_t attribute) = 0;
+  // One cell repeated count times from (row, column) on.
+  virtual void WriteCells(int row, int column, std::uint8_t character, std::uint8_t attribute,
+                          int count) = 0;
+  // Rows top..bottom, columns left..right (inclusive) move up by lines; freed rows are filled
+  // with the given cell. lines >= the rectangle's height clears it.
+  virtual void ScrollUp(int top, int left, int bottom, int right, int lines,
+                        std::uint8_t character, std::uint8_t attribute) = 0;
+  virtual void Beep(int frequencyHz, int durationMs) = 0;
+  // Everything drawn so far reaches the device before bytes are written around the console.
+  virtual void Flush() {}
+};
+
+}  // namespace pellix::platform

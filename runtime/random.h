@@ -1,0 +1,23 @@
+// Random numbers and the time of day: the clock, the generator and its seeding, and the number
+// steps that turn a draw into a whole number.
+#pragma once
+
+#include <cstdint>
+
+namespace pellix {
+
+// The working value of computations: 64-bit significand where the machine has it.
+using WorkingValue = long double;
+
+float TimeOfDay();
+void Randomize(double seed);
+float NextRandom();
+WorkingValue IntegerToWorking(std::int16_t value);
+WorkingValue IntegerPart(WorkingValue value);
+std::int16_t StoreInteger(WorkingValue value);
+
+// The generator state S (24 bits), for tests and the start of a run.
+std::uint32_t GeneratorState();
+void SetGeneratorState(std::uint32_t state);
+
+}  // namespace pellix

@@ -1,0 +1,27 @@
+// Sequential text-file input through numbered channels: opening by DOS-style names, reading
+// lines and numeric fields through a 512-byte buffer, the end-of-file test, closing at the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pellix {
+
+inline constexpr std::size_t kStringLimit = 32767;
+
+enum class FieldMode { kLine, kNumeric };
+
+void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view name,
+               std::int16_t recordLength = -1);
+std::string ReadLine(std::int16_t channel);
+std::int16_t AtEndOfFile(std::int16_t channel);
+void CloseAll();
+
+// The channel check and ReadField, for ReadInteger.
+std::string ReadNumericField(std::int16_t channel);
+
+// The full DOS-style path that a name stands for (C:\DIR\NAME.EXT).
+std::string NormalizeFileName(std::string_view name);
+
+}  // namespace pellix
