@@ -10,9 +10,10 @@
 namespace pellix::platform {
 
 void IgnoreInterrupts() {
-  std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGQUIT, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int signal : {SIGINT, SIGQUIT, SIGPIPE}) ::sigaction(signal, &ignore, nullptr);
 }
 
 bool IsRedirected(int descriptor) { return ::isatty(descriptor) == 0; }

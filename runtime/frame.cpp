@@ -3,8 +3,6 @@
 #include "runtime/frame.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 
 #include "platform/process.h"
 #include "runtime/console.h"
@@ -151,9 +149,10 @@ void WriteLineEnd() {
 }
 
 std::string Hex4(std::uint16_t value) {
-  std::array<char, 5> digits{};
-  std::snprintf(digits.data(), digits.size(), "%04X", static_cast<unsigned>(value));
-  return digits.data();
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits(4, '0');
+  for (int place = 3; place >= 0; --place, value >>= 4) digits[place] = kDigits[value & 0xF];
+  return digits;
 }
 
 void ReportError(const CallingPosition& position) {
