@@ -9,7 +9,7 @@
 namespace pellix::testing {
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "pellix-test-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "pxXXXXXX").string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

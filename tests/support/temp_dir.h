@@ -1,4 +1,4 @@
-// A temporary folder, removed with everything in it at the end of the test; while it lives it
+// A temporary folder (a short name, so that DOS-style 8.3 names reach it unchanged), removed with everything in it at the end of the test; while it lives it
 // is the process's working directory when asked.
 #pragma once
 
