@@ -1,5 +1,6 @@
-// A temporary folder (a short name, so that DOS-style 8.3 names reach it unchanged), removed with everything in it at the end of the test; while it lives it
-// is the process's working directory when asked.
+// A temporary folder, removed with everything in it at the end of the test; while it lives it
+// is the process's working directory when asked. Its name has eight characters, so that the
+// DOS-style names of the programs reach it without 8.3 shortening.
 #pragma once
 
 #include <filesystem>
