@@ -1,12 +1,87 @@
-// placeholder
+// The time of day, the generator with its seeding, and the steps from a draw to a whole number.
+//
+// The generator is a 24-bit linear congruential one. Seeding takes only the upper half of a
+// double's bytes, so a time of day widened from a single seeds with its sign, exponent and all
+// but the lowest three significand bits; the low byte of the state survives every reseed.
 #include "runtime/random.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "runtime/frame.h"
+
 namespace pellix {
-float TimeOfDay() { return 0; }
-void Randomize(double) {}
-float NextRandom() { return 0; }
-WorkingValue IntegerToWorking(std::int16_t value) { return value; }
-WorkingValue IntegerPart(WorkingValue value) { return value; }
-std::int16_t StoreInteger(WorkingValue value) { return static_cast<std::int16_t>(value); }
-std::uint32_t GeneratorState() { return 0; }
-void SetGeneratorState(std::uint32_t) {}
+
+namespace {
+
+constexpr std::uint32_t kStateMask = 0xFFFFFF;
+constexpr std::uint64_t kMultiplier = 0xFD43FD;
+constexpr std::uint64_t kIncrement = 0xC39EC3;
+constexpr float kDivisor = 16777216.0F;
+
+constexpr std::int16_t kOverflow = 6;
+
+std::uint32_t generatorState = kInitialGeneratorState;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The clock
+
+float TimeOfDay() {
+  const platform::ClockReading now = platform::LocalTimeOfDay();
+  const std::int32_t hundredths =
+      ((now.hours * 60 + now.minutes) * 60 + now.seconds) * 100 + now.hundredths;
+  // The quotient is formed in working precision and stored once as a single; no hundredth of a
+  // day falls on a tie, so the one rounding is the only one.
+  return static_cast<float>(static_cast<WorkingValue>(hundredths) / 100.0L);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The generator
+
+void Randomize(double seed) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &seed, sizeof bits);
+  const std::uint32_t lowWord = static_cast<std::uint32_t>(bits >> 32) & 0xFFFF;
+  const std::uint32_t highWord = static_cast<std::uint32_t>(bits >> 48) & 0xFFFF;
+  generatorState = ((lowWord ^ highWord) << 8) | (generatorState & 0xFF);
+}
+
+float NextRandom() {
+  generatorState =
+      static_cast<std::uint32_t>((generatorState * kMultiplier + kIncrement) & kStateMask);
+  // Exact: the state has at most 24 significant bits.
+  return static_cast<float>(generatorState) / kDivisor;
+}
+
+std::uint32_t GeneratorState() {
+  return generatorState;
+}
+
+void SetGeneratorState(std::uint32_t state) {
+  generatorState = state & kStateMask;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Number steps
+
+WorkingValue IntegerToWorking(std::int16_t value) {
+  return static_cast<WorkingValue>(value);
+}
+
+WorkingValue IntegerPart(WorkingValue value) {
+  return std::floor(value);
+}
+
+std::int16_t StoreInteger(WorkingValue value) {
+  WorkingValue whole = std::floor(value);
+  const WorkingValue fraction = value - whole;
+  if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) whole += 1.0L;
+  // Beyond the 16-bit range (or not a number at all) the store overflows.
+  if (!(whole >= -32768.0L && whole <= 32767.0L)) RaiseError(kOverflow);
+  return static_cast<std::int16_t>(whole);
+}
+
 }  // namespace pellix

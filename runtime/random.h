@@ -16,7 +16,9 @@ WorkingValue IntegerToWorking(std::int16_t value);
 WorkingValue IntegerPart(WorkingValue value);
 std::int16_t StoreInteger(WorkingValue value);
 
-// The generator state S (24 bits), for tests and the start of a run.
+// The generator state S (24 bits): 0x050000 when the process starts. Tests and in-process runs
+// that want a fresh process's sequence set it back.
+inline constexpr std::uint32_t kInitialGeneratorState = 0x050000;
 std::uint32_t GeneratorState();
 void SetGeneratorState(std::uint32_t state);
 

@@ -1,0 +1,201 @@
+// The print format of numbers: the table of examples, and every kind of single checked against a
+// second computation from the exact decimal value that the C library prints.
+#include "runtime/number_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace pellix {
+namespace {
+
+struct Example {
+  float value;
+  const char* text;
+};
+
+const Example kExamples[] = {
+    {0.0F, " 0"},
+    {1.0F, " 1"},
+    {150.0F, " 150"},
+    {32767.0F, " 32767"},
+    {1234567.0F, " 1234567"},
+    {9999999.0F, " 9999999"},
+    {10000000.0F, " 1E+07"},
+    {12345678.0F, " 1.234568E+07"},
+    {16777216.0F, " 1.677722E+07"},
+    {-150.0F, "-150"},
+    {0.5F, " .5"},
+    {-0.5F, "-.5"},
+    {1.5F, " 1.5"},
+    {0.1F, " .1"},
+    {2.0F / 3.0F, " .6666667"},
+    {0.0000001F, " .0000001"},
+    {0.00000015F, " 1.5E-07"},
+    {0.01234567F, " 1.234567E-02"},
+    {1E10F, " 1E+10"},
+    // Beyond the examples: negative zero, the extremes of single precision (whose exponents
+    // never reach three digits), fixed forms at their limits.
+    {-0.0F, " 0"},
+    {std::numeric_limits<float>::max(), " 3.402823E+38"},
+    {std::numeric_limits<float>::min(), " 1.175494E-38"},
+    {std::numeric_limits<float>::denorm_min(), " 1.401298E-45"},
+    {-1E-10F, "-1E-10"},
+    {0.99999994F, " .9999999"},
+    // Seven nines and an eighth digit of 5 or more carry to a single 1.
+    {0.009999999776482582F, " .01"},
+    {9.999999747378752E-6F, " .00001"},
+    {99999997952.0F, " 1E+11"},
+    {9999999.5F, " 1E+07"},
+    {123456.7F, " 123456.7"},
+    {1.25E-5F, " .0000125"},
+};
+
+TEST(FormatNumberTest, Examples) {
+  for (const Example& example : kExamples) {
+    SCOPED_TRACE(::testing::Message() << "value " << static_cast<double>(example.value));
+    EXPECT_EQ(FormatNumber(example.value), example.text);
+  }
+}
+
+TEST(FormatNumberTest, InfinitiesAndNotANumberAreNamed) {
+  EXPECT_EQ(FormatNumber(std::numeric_limits<float>::infinity()), " INF");
+  EXPECT_EQ(FormatNumber(-std::numeric_limits<float>::infinity()), "-INF");
+  EXPECT_EQ(FormatNumber(std::numeric_limits<float>::quiet_NaN()), " NAN");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The second computation. The C library prints the exact decimal value (at most 112 significant
+// digits for a single); its first 17 digits as an integer are rounded to 16 and then to 7 by
+// integer arithmetic, and the text is laid out with printf.
+
+std::string Reference(float value) {
+  char exact[160];
+  std::snprintf(exact, sizeof exact, "%.120e", std::fabs(static_cast<double>(value)));
+  // exact is "d.ddd...de[+-]XX".
+  std::int64_t first17 = exact[0] - '0';
+  for (int i = 2; i < 18; ++i) first17 = first17 * 10 + (exact[i] - '0');
+  int power = std::atoi(std::strchr(exact, 'e') + 1);  // of the first digit
+
+  std::int64_t sixteen = first17 / 10 + (first17 % 10 >= 5 ? 1 : 0);
+  if (sixteen == 10'000'000'000'000'000) {
+    sixteen /= 10;
+    ++power;
+  }
+  const std::int64_t eighthDigit = sixteen / 100'000'000 % 10;
+  std::int64_t seven = sixteen / 1'000'000'000 + (eighthDigit >= 5 ? 1 : 0);
+  if (seven == 10'000'000) {
+    seven /= 10;
+    ++power;
+  }
+  int count = 7;
+  while (seven % 10 == 0) {
+    seven /= 10;
+    --count;
+  }
+  const int lastPower = power - (count - 1);
+  const int beforePoint = power + 1;
+
+  std::string text = std::signbit(value) ? "-" : " ";
+  char buffer[64];
+  if (std::abs(lastPower) <= 7 && beforePoint <= 7) {
+    if (lastPower >= 0) {
+      std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(seven));
+      text += buffer + std::string(static_cast<std::size_t>(lastPower), '0');
+    } else {
+      // The digits after the point, padded with zeros in front to their place.
+      std::int64_t scale = 1;
+      for (int i = 0; i < -lastPower; ++i) scale *= 10;
+      std::string fraction = std::to_string(seven % scale);
+      fraction.insert(0, static_cast<std::size_t>(-lastPower) - fraction.size(), '0');
+      if (seven / scale > 0) text += std::to_string(seven / scale);
+      text += "." + fraction;
+    }
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(seven));
+    const std::string digits = buffer;
+    text += digits.substr(0, 1);
+    if (digits.size() > 1) text += "." + digits.substr(1);
+    std::snprintf(buffer, sizeof buffer, "E%+03d", power);
+    text += buffer;
+  }
+  return text;
+}
+
+float FromBits(std::uint32_t bits) {
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+std::uint32_t BitsOf(float value) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Compares one value; returns false (after one failure) so that a broken build stops early.
+bool MatchesReference(float value) {
+  if (value == 0 || !std::isfinite(value)) return true;
+  const std::string expected = Reference(value);
+  const std::string got = FormatNumber(value);
+  if (got == expected) return true;
+  ADD_FAILURE() << "bits 0x" << std::hex << BitsOf(value) << " (" << std::dec
+                << static_cast<double>(value) << "): \"" << got << "\" instead of \"" << expected
+                << "\"";
+  return false;
+}
+
+TEST(FormatNumberTest, ReferenceAgreesWithTheExamples) {
+  for (const Example& example : kExamples) {
+    if (example.value == 0) continue;
+    SCOPED_TRACE(::testing::Message() << "value " << static_cast<double>(example.value));
+    EXPECT_EQ(Reference(example.value), example.text);
+  }
+}
+
+TEST(FormatNumberTest, RandomSinglesOfEveryExponentAndSign) {
+  std::mt19937 engine(1989);
+  std::uniform_int_distribution<std::uint32_t> patterns;
+  for (int sample = 0; sample < 1'000'000; ++sample) {
+    if (!MatchesReference(FromBits(patterns(engine)))) return;
+  }
+}
+
+TEST(FormatNumberTest, DenormalsAndTheSmallestNormals) {
+  for (std::uint32_t bits = 1; bits < 0x00900000; bits += 97) {
+    if (!MatchesReference(FromBits(bits))) return;
+  }
+}
+
+// Around every power of ten, where the form and the carry rule change.
+TEST(FormatNumberTest, NeighboursOfPowersOfTen) {
+  for (int power = -45; power <= 38; ++power) {
+    const float centre = std::strtof(("1e" + std::to_string(power)).c_str(), nullptr);
+    const std::uint32_t bits = BitsOf(centre);
+    for (std::uint32_t offset = 0; offset <= 4000; ++offset) {
+      if (bits > offset && !MatchesReference(FromBits(bits - offset))) return;
+      if (!MatchesReference(-FromBits(bits + offset))) return;
+    }
+  }
+}
+
+// Whole numbers up to 2^24 (counts live there), and singles with fractions between them.
+TEST(FormatNumberTest, WholeNumbersAndTheirFractionsUpToTwoToTheTwentyFour) {
+  for (std::int32_t whole = 1; whole <= 16777216; whole += 37) {
+    if (!MatchesReference(static_cast<float>(whole))) return;
+  }
+  for (std::uint32_t bits = BitsOf(1.0F); bits <= BitsOf(16777216.0F); bits += 1009) {
+    if (!MatchesReference(FromBits(bits))) return;
+  }
+}
+
+}  // namespace
+}  // namespace pellix
