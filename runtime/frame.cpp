@@ -6,6 +6,7 @@
 
 #include "platform/process.h"
 #include "runtime/console.h"
+#include "runtime/random.h"
 #include "runtime/text_input.h"
 
 namespace pellix {
@@ -294,7 +295,10 @@ int RunProgram(const ModuleInfo& module, Routine mainRoutine, platform::Host& ho
   activeHost = &host;
   errorState = ErrorState{};
   callingPosition = CallingPosition{};
+  // Every run starts as a new process would: the console and the generator at their first
+  // values.
   AttachConsole(host.screen, host.standardOutput);
+  SetGeneratorState(kInitialGeneratorState);
 
   // The data area.
   if (host.startUpFault == platform::StartUpFault::kDataAreaRefused) {
