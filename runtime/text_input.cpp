@@ -446,7 +446,7 @@ std::string NormalizeFileName(std::string_view name) {
 
   ComponentBuilder builder;
   // The component in progress is done: "." and ".." take themselves and more out of the path.
-  auto finish = [&] {
+  auto finish = [&](bool atEnd) {
     const std::string& text = builder.text();
     if (text == "." || text == "..") {
       length -= 1 + text.size();
@@ -458,7 +458,7 @@ std::string NormalizeFileName(std::string_view name) {
         components.pop_back();
       }
       // The root stays.
-      if (components.empty()) {
+      if (atEnd && components.empty()) {
         components.push_back({separator, ""});
         ++length;
       }
@@ -470,7 +470,7 @@ std::string NormalizeFileName(std::string_view name) {
     c = ToUpper(c);
     if (IsForbiddenInName(c)) RaiseError(64);
     if (IsSeparator(c)) {
-      if (!components.empty()) finish();
+      if (!components.empty()) finish(false);
       builder = ComponentBuilder{};
       components.push_back({c, ""});
       ++length;
@@ -481,7 +481,7 @@ std::string NormalizeFileName(std::string_view name) {
     }
     if (length > kPathLimit) RaiseError(64);
   }
-  finish();
+  finish(true);
 
   std::string fullName = "C:";
   for (const Component& component : components) {
