@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -140,12 +141,24 @@ OpenedInput StartProgram(const std::vector<std::string>& arguments) {
   ::posix_spawn_file_actions_init(&actions);
   // The child's standard output becomes the write end; dup2 clears close-on-exec on the copy.
   ::posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+  // The program starts with the signal actions a shell would give it, not with the ones this
+  // process ignores, so that a closed pipe ends it as usual.
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  ::sigemptyset(&defaults);
+  ::sigaddset(&defaults, SIGPIPE);
+  ::sigaddset(&defaults, SIGINT);
+  ::sigaddset(&defaults, SIGQUIT);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t child = 0;
-  int error = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  int error = ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
   ::close(ends[1]);
   if (error != 0) {
     ::close(ends[0]);
@@ -169,8 +182,12 @@ ReadAnswer Read(int descriptor, unsigned char* buffer, std::size_t count) {
 void Close(const OpenedInput& input) {
   if (input.descriptor >= 0) systemCalls.close(input.descriptor);
   if (input.processId > 0) {
-    // The read end is closed first, so a program still writing meets a closed pipe and ends.
-    while (::waitpid(input.processId, nullptr, 0) < 0 && errno == EINTR) {
+    // With the read end closed, whatever the program still writes goes nowhere: a program
+    // still running is ended rather than waited for, so the run ends however it behaves.
+    if (::waitpid(input.processId, nullptr, WNOHANG) == 0) {
+      ::kill(input.processId, SIGTERM);
+      while (::waitpid(input.processId, nullptr, 0) < 0 && errno == EINTR) {
+      }
     }
   }
 }

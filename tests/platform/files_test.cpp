@@ -62,6 +62,14 @@ TEST(FilesTest, StartedProgramIsReadAndReapedAtClose) {
   EXPECT_EQ(StartProgram({"pellix-no-such-program"}).error, ENOENT);
 }
 
+TEST(FilesTest, ProgramStillRunningAtCloseIsEnded) {
+  OpenedInput input = StartProgram({"sleep", "1000"});
+  ASSERT_EQ(input.error, 0);
+  Close(input);
+  EXPECT_EQ(::waitpid(input.processId, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
 TEST(FilesTest, DevicesOpenWithoutWaiting) {
   OpenedInput input = OpenDevice("/dev/null");
   ASSERT_EQ(input.error, 0);

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/host.h"
 #include "runtime/frame.h"
+#include "runtime/numeric_fields.h"
 #include "tests/support/runtime_error.h"
 #include "tests/support/temp_dir.h"
 
@@ -572,6 +573,28 @@ TEST_F(TextInputTest, SerialPortsAreTheHostsSerialLines) {
 TEST_F(TextInputTest, PipeReadsAStartedProgramsOutput) {
   OpenInput("I", 1, "PIPE:printf A\\r\\nB\\nC\\r\\n\\032D");
   EXPECT_EQ(ReadAllLines(), (Lines{"A", "B\nC"}));
+}
+
+TEST_F(TextInputTest, KeyboardLinesEndWhereTheTerminalEndsThem) {
+  // The terminal is stood in for by a file of typed lines, as a character device.
+  static std::string typed;
+  typed = dir.Write("typed",
+                    "14\nA\x1a"
+                    "B\n")
+              .string();
+  platform::systemCalls.open = [](const char*, int flags) {
+    return platform::RealSystemCalls().open(typed.c_str(), flags);
+  };
+  platform::systemCalls.fileType = [](int, platform::FileType* type) {
+    *type = platform::FileType::kCharacterDevice;
+    return 0;
+  };
+  OpenInput("I", 1, "KYBD:");
+  EXPECT_EQ(ReadInteger(1), 14);
+  EXPECT_EQ(ReadLine(1),
+            "A\x1a"
+            "B");
+  EXPECT_EQ(AtEndOfFile(1), -1);
 }
 
 TEST_F(TextInputTest, DeviceNamesAreRemovedFromTheCounter) {
