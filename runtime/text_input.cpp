@@ -1,13 +1,594 @@
-// placeholder: text-file input is built separately
+// Sequential text-file input through numbered channels.
+//
+// A name is first built into a full DOS-style path (drive C: is the host root, 8.3 components in
+// upper case), then found on the host component by component, so that PELLTEXT.DAT finds
+// pelltext.dat and DOCUMENT.S finds Documents. A channel reads through a buffer of 512 bytes,
+// one system read per block; a line ends at CR (a following LF belongs to it), a LF alone does
+// not end a line, and Ctrl-Z ends a file.
 #include "runtime/text_input.h"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/files.h"
+#include "runtime/frame.h"
+
 namespace pellix {
-void CloseAll() {}
-}  // namespace pellix
-namespace pellix {
-void OpenInput(std::string_view, std::int16_t, std::string_view, std::int16_t) {}
-std::string ReadLine(std::int16_t) { return {}; }
-std::int16_t AtEndOfFile(std::int16_t) { return -1; }
-std::string ReadNumericField(std::int16_t) { return {}; }
-std::string NormalizeFileName(std::string_view) { return {}; }
+namespace {
+
+constexpr int kEnd = -1;
+constexpr unsigned char kEndOfFileByte = 0x1A;
+constexpr std::size_t kPathLimit = 128;
+constexpr std::uint16_t kDefaultBufferSize = 512;
+
+enum class ChannelMode { kInput, kOutput, kAppend, kRandom, kBinary };
+enum class DeviceKind { kDiskFile, kKeyboard, kSerialPort, kPipe };
+
+struct FileChannel {
+  std::uint8_t number = 0;
+  ChannelMode mode = ChannelMode::kInput;
+  platform::OpenedInput handle;
+  DeviceKind deviceKind = DeviceKind::kDiskFile;
+  bool isCharacterDevice = false;
+  std::uint16_t bufferSize = kDefaultBufferSize;
+  std::uint16_t bufferCount = 0;
+  std::uint16_t bufferPosition = 0;
+  bool hasMoreData = true;
+  std::string fullName;
+  std::unique_ptr<unsigned char[]> buffer;
+};
+
+std::array<std::unique_ptr<FileChannel>, 256> channelTable;
+
+bool IsForbiddenInName(char c) {
+  static constexpr std::string_view kForbidden = "\"+,:;<=>[]|";
+  return static_cast<unsigned char>(c) < 0x20 || kForbidden.find(c) != std::string_view::npos;
+}
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+char ToUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string ToUpper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = ToUpper(c);
+  return upper;
+}
+
+// ============================================================================================
+// Names: the 8.3 rules of one component
+// ============================================================================================
+
+// Builds one component of a name a character at a time: at most eight characters of base
+// name, a dot, at most three of extension. A ninth base character starts the extension.
+class ComponentBuilder {
+ public:
+  // Adds one character; false when the component breaks the rules.
+  bool Add(char c) {
+    if (dotLeading_ || (text_.empty() && c == '.')) {
+      // Only "." and ".." may begin with a dot; which of them it is shows at the end.
+      dotLeading_ = true;
+      text_ += c;
+      return text_.size() <= 2 && c == '.';
+    }
+    if (c == '.') {
+      if (inExtension_) return false;
+      inExtension_ = true;
+      text_ += c;
+    } else if (!inExtension_) {
+      if (baseLength_ == 8) {
+        inExtension_ = true;
+        text_ += '.';
+        text_ += c;
+        extensionLength_ = 1;
+      } else {
+        text_ += c;
+        ++baseLength_;
+      }
+    } else if (extensionLength_ < 3) {
+      text_ += c;
+      ++extensionLength_;
+    }
+    return true;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  bool dotLeading_ = false;
+  bool inExtension_ = false;
+  int baseLength_ = 0;
+  int extensionLength_ = 0;
+};
+
+// The name a host entry has under the 8.3 rules; empty when it has none.
+std::string ShortName(std::string_view hostName) {
+  ComponentBuilder builder;
+  for (char c : hostName) {
+    if (IsForbiddenInName(c) || IsSeparator(c) || !builder.Add(ToUpper(c))) return {};
+  }
+  if (builder.text() == "." || builder.text() == "..") return {};
+  return builder.text();
+}
+
+// ============================================================================================
+// Names: finding a full name on the host
+// ============================================================================================
+
+std::string JoinHostPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+// The host entry that a component stands for: exactly that name, else one that matches it
+// ignoring case, else one whose 8.3 name it is; among several, the first in byte order.
+const std::string* MatchEntry(std::vector<std::string>& names, const std::string& component) {
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (name == component) return &name;
+  }
+  std::string upper = ToUpper(component);
+  for (const std::string& name : names) {
+    if (ToUpper(name) == upper) return &name;
+  }
+  for (const std::string& name : names) {
+    if (ShortName(name) == upper) return &name;
+  }
+  return nullptr;
+}
+
+// The host path of a full name (C:\DIR\NAME.EXT). A directory on the way that cannot be found
+// raises 76; the last component, when no entry matches, is passed on as written, so that the
+// open reports it missing.
+std::string HostPath(const std::string& fullName) {
+  std::vector<std::string> components;
+  std::string current;
+  for (char c : std::string_view(fullName).substr(2)) {
+    if (IsSeparator(c)) {
+      components.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  components.push_back(std::move(current));
+  // The first component is the empty one in front of the root's separator.
+  std::string hostPath = "/";
+  for (std::size_t i = 1; i < components.size(); ++i) {
+    const std::string& component = components[i];
+    bool last = i + 1 == components.size();
+    if (component.empty()) {
+      // A doubled separator means what it means to the host; a final one names a directory.
+      if (last) hostPath = JoinHostPath(hostPath, "");
+      continue;
+    }
+    platform::DirectoryListing listing = platform::ListDirectory(hostPath);
+    if (listing.error != 0) {
+      // A directory that may be searched but not read still finds an exact name.
+      if (listing.error == EACCES) {
+        hostPath = JoinHostPath(hostPath, component);
+        continue;
+      }
+      RaiseError(
+          static_cast<std::int16_t>(ErrorForSystemAnswer(listing.error, SystemStep::kDirectory)));
+    }
+    const std::string* match = MatchEntry(listing.names, component);
+    if (match == nullptr && !last) {
+      RaiseError(static_cast<std::int16_t>(ErrorForSystemAnswer(ENOENT, SystemStep::kDirectory)));
+    }
+    hostPath = JoinHostPath(hostPath, match != nullptr ? *match : component);
+  }
+  return hostPath;
+}
+
+// ============================================================================================
+// Channels
+// ============================================================================================
+
+FileChannel* FindChannel(std::int16_t channel) {
+  if (channel < 0 || channel > 255) return nullptr;
+  return channelTable[static_cast<std::size_t>(channel)].get();
+}
+
+// The check at the start of every input statement.
+FileChannel& CheckChannel(std::int16_t channel) {
+  FileChannel* open = channel >= 1 ? FindChannel(channel) : nullptr;
+  if (open == nullptr) RaiseError(52);
+  if (open->mode == ChannelMode::kOutput || open->mode == ChannelMode::kAppend) RaiseError(62);
+  if (open->mode == ChannelMode::kBinary) RaiseError(54);
+  return *open;
+}
+
+std::uint16_t ReadErrorNumber(const FileChannel& channel, int error) {
+  return ErrorForSystemAnswer(
+      error, channel.isCharacterDevice ? SystemStep::kReadDevice : SystemStep::kReadFile);
+}
+
+// The next byte of the channel, or kEnd. A failed read leaves the channel as it was.
+int NextByte(FileChannel& channel) {
+  if (!channel.hasMoreData) return kEnd;
+  if (channel.bufferPosition == channel.bufferCount) {
+    platform::ReadAnswer answer =
+        platform::Read(channel.handle.descriptor, channel.buffer.get(), channel.bufferSize);
+    if (answer.error != 0) {
+      RaiseError(static_cast<std::int16_t>(ReadErrorNumber(channel, answer.error)));
+    }
+    if (answer.count == 0) {
+      channel.hasMoreData = false;
+      return kEnd;
+    }
+    channel.bufferCount = static_cast<std::uint16_t>(answer.count);
+    channel.bufferPosition = 0;
+  }
+  unsigned char byte = channel.buffer[channel.bufferPosition++];
+  if (byte == kEndOfFileByte && !channel.isCharacterDevice) {
+    // Nothing after the first Ctrl-Z is ever delivered.
+    --channel.bufferPosition;
+    channel.hasMoreData = false;
+    return kEnd;
+  }
+  // The terminal hands over a typed line ending in LF where the keyboard ends it with CR.
+  if (byte == '\n' && channel.deviceKind == DeviceKind::kKeyboard) return '\r';
+  return byte;
+}
+
+void UnreadByte(FileChannel& channel) {
+  --channel.bufferPosition;
+}
+
+// A string holds at most kStringLimit bytes; the rest of an overlong line is read and dropped.
+void Store(std::string& text, int byte) {
+  if (text.size() < kStringLimit) text += static_cast<char>(byte);
+}
+
+// After a CR: on a file or a pipe a LF right behind it belongs to the line end.
+void FinishLine(FileChannel& channel) {
+  if (channel.deviceKind != DeviceKind::kDiskFile && channel.deviceKind != DeviceKind::kPipe) {
+    return;
+  }
+  int byte = NextByte(channel);
+  if (byte != kEnd && byte != '\n') UnreadByte(channel);
+}
+
+// After a numeric field ended by a blank: further blanks, then one comma or the line end.
+void FinishDelimitedField(FileChannel& channel) {
+  int byte;
+  do {
+    byte = NextByte(channel);
+  } while (byte == ' ');
+  if (byte == kEnd || byte == ',') return;
+  if (byte == '\r') {
+    FinishLine(channel);
+    return;
+  }
+  UnreadByte(channel);
+}
+
+// One line, or one numeric field, of the channel.
+std::string ReadField(FileChannel& channel, FieldMode mode) {
+  const bool numeric = mode == FieldMode::kNumeric;
+  int byte = NextByte(channel);
+  if (byte == kEnd) RaiseError(62);
+  while (numeric && byte == ' ') {
+    byte = NextByte(channel);
+    if (byte == kEnd) RaiseError(62);
+  }
+  std::string text;
+  for (;;) {
+    if (byte == '\r') {
+      FinishLine(channel);
+      return text;
+    }
+    if (byte == '\n') {
+      // A line feed alone does not end a line, nor does a CR right behind line feeds.
+      do {
+        Store(text, byte);
+        byte = NextByte(channel);
+      } while (byte == '\n');
+      if (byte == '\r') {
+        if (!numeric) Store(text, byte);
+        byte = NextByte(channel);
+      }
+      if (byte == kEnd) return text;
+      continue;
+    }
+    if (numeric && byte == ',') return text;
+    if (numeric && byte == ' ') {
+      FinishDelimitedField(channel);
+      return text;
+    }
+    if (byte != 0) Store(text, byte);
+    byte = NextByte(channel);
+    if (byte == kEnd) return text;
+  }
+}
+
+// ============================================================================================
+// Opening
+// ============================================================================================
+
+std::optional<std::string_view> DeviceName(std::string_view name) {
+  static constexpr std::array<std::string_view, 9> kDevices = {
+      "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
+  if (name.size() < 5 || name[4] != ':') return std::nullopt;
+  std::string upper = ToUpper(name.substr(0, 4));
+  for (std::string_view device : kDevices) {
+    if (upper == device) return device;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> ProgramArguments(std::string_view commandLine) {
+  std::vector<std::string> arguments;
+  std::string current;
+  for (char c : commandLine) {
+    if (c == ' ' || c == '\t') {
+      if (!current.empty()) arguments.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) arguments.push_back(std::move(current));
+  return arguments;
+}
+
+[[noreturn]] void RaiseSystemError(int error, SystemStep step) {
+  RaiseError(static_cast<std::int16_t>(ErrorForSystemAnswer(error, step)));
+}
+
+// Step 9 for the devices that can be read. Returns what was opened.
+platform::OpenedInput OpenNamedDevice(std::string_view device, std::string_view name,
+                                      DeviceKind& kind) {
+  if (device == "KYBD") {
+    kind = DeviceKind::kKeyboard;
+    platform::OpenedInput input = platform::OpenDevice("/dev/tty");
+    if (input.error != 0) RaiseSystemError(input.error, SystemStep::kOpenDevice);
+    return input;
+  }
+  if (device == "COM1" || device == "COM2") {
+    // Whatever follows the colon (the port's settings) is left to the line as it is set up.
+    kind = DeviceKind::kSerialPort;
+    platform::OpenedInput input =
+        platform::OpenDevice(device == "COM1" ? "/dev/ttyS0" : "/dev/ttyS1");
+    if (input.error != 0) RaiseSystemError(input.error, SystemStep::kOpenDevice);
+    return input;
+  }
+  if (device == "PIPE") {
+    kind = DeviceKind::kPipe;
+    std::vector<std::string> arguments = ProgramArguments(name.substr(5));
+    if (arguments.empty()) RaiseError(64);
+    platform::OpenedInput input = platform::StartProgram(arguments);
+    if (input.error != 0) RaiseSystemError(input.error, SystemStep::kOpen);
+    return input;
+  }
+  // The screen, the console and the printers give nothing to read.
+  RaiseError(54);
+}
+
+}  // namespace
+
+// ============================================================================================
+// Operations
+// ============================================================================================
+
+std::uint16_t ErrorForSystemAnswer(int error, SystemStep step) {
+  switch (error) {
+    case EMFILE:
+    case ENFILE:
+      return 67;
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN:
+      // Another process holds the file locked or busy.
+      return step == SystemStep::kReadDevice ? 57 : 70;
+    default:
+      break;
+  }
+  switch (step) {
+    case SystemStep::kOpen:
+      if (error == ENOENT) return 53;
+      if (error == ENOTDIR) return 76;
+      return 75;
+    case SystemStep::kDirectory:
+      if (error == ENOENT || error == ENOTDIR) return 76;
+      return 75;
+    case SystemStep::kOpenDevice:
+      if (error == ENOENT || error == ENXIO || error == ENODEV) return 68;
+      return 75;
+    case SystemStep::kReadFile:
+      return 75;
+    case SystemStep::kReadDevice:
+      return 57;
+  }
+  return 75;
+}
+
+std::string NormalizeFileName(std::string_view name) {
+  char drive = 'C';
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = ToUpper(name[0]);
+    name.remove_prefix(2);
+  }
+  // Drive C: is the host's root and the only drive there is.
+  if (drive != 'C') RaiseError(68);
+
+  // The path as the drive and its components, each with the separator written before it.
+  struct Component {
+    char separator;
+    std::string text;
+  };
+  std::vector<Component> components;
+  std::size_t length = 2;
+  if (name.empty() || !IsSeparator(name.front())) {
+    platform::WorkingDirectory directory = platform::CurrentDirectory();
+    if (directory.error != 0) RaiseError(68);
+    std::string_view rest = directory.path;
+    while (!rest.empty()) {
+      std::size_t end = rest.find('/', 1);
+      std::string_view text = rest.substr(1, end == std::string_view::npos ? end : end - 1);
+      if (!text.empty()) components.push_back({'\\', std::string(text)});
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    }
+    components.push_back({'\\', ""});
+    for (const Component& component : components) length += 1 + component.text.size();
+  }
+
+  ComponentBuilder builder;
+  // The component in progress is done: "." and ".." take themselves and more out of the path.
+  auto finish = [&](bool atEnd) {
+    const std::string& text = builder.text();
+    if (text == "." || text == "..") {
+      length -= 1 + text.size();
+      char separator = components.back().separator;
+      components.pop_back();
+      if (text == "..") {
+        if (components.empty()) RaiseError(64);
+        length -= 1 + components.back().text.size();
+        components.pop_back();
+      }
+      // The root stays.
+      if (atEnd && components.empty()) {
+        components.push_back({separator, ""});
+        ++length;
+      }
+    } else if (!text.empty() && text.front() == '.') {
+      RaiseError(64);
+    }
+  };
+  for (char c : name) {
+    c = ToUpper(c);
+    if (IsForbiddenInName(c)) RaiseError(64);
+    if (IsSeparator(c)) {
+      if (!components.empty()) finish(false);
+      builder = ComponentBuilder{};
+      components.push_back({c, ""});
+      ++length;
+    } else {
+      if (!builder.Add(c)) RaiseError(64);
+      length += builder.text().size() - components.back().text.size();
+      components.back().text = builder.text();
+    }
+    if (length > kPathLimit) RaiseError(64);
+  }
+  finish(true);
+
+  std::string fullName = "C:";
+  for (const Component& component : components) {
+    fullName += component.separator;
+    fullName += component.text;
+  }
+  return fullName;
+}
+
+void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view name,
+               std::int16_t recordLength) {
+  if (channel < 0 || channel > 255) RaiseError(52);
+  if (modeText.empty()) RaiseError(54);
+  ChannelMode mode;
+  switch (ToUpper(modeText.front())) {
+    case 'I':
+      mode = ChannelMode::kInput;
+      break;
+    case 'O':
+      mode = ChannelMode::kOutput;
+      break;
+    case 'R':
+      mode = ChannelMode::kRandom;
+      break;
+    case 'A':
+      mode = ChannelMode::kAppend;
+      break;
+    case 'B':
+      mode = ChannelMode::kBinary;
+      break;
+    default:
+      RaiseError(54);
+  }
+  if (name.empty()) RaiseError(52);
+  std::optional<std::string_view> device = DeviceName(name);
+  std::string fullName;
+  if (device) {
+    fullName = name;
+  } else {
+    fullName = NormalizeFileName(name);
+    std::size_t lastSeparator = fullName.find_last_of("\\/");
+    if (fullName.find_first_of("*?", lastSeparator) != std::string::npos) RaiseError(64);
+  }
+  if (channel == 0) RaiseError(52);
+  if (channelTable[static_cast<std::size_t>(channel)] != nullptr) RaiseError(55);
+  if (recordLength != -1 && recordLength <= 0) RaiseError(5);
+  if (device) {
+    const ModuleInfo* module = ActiveModule();
+    if (module != nullptr && module->devicesRemoved) RaiseError(80);
+  } else {
+    for (const auto& other : channelTable) {
+      if (other != nullptr && other->fullName == fullName &&
+          (other->mode == ChannelMode::kOutput || other->mode == ChannelMode::kAppend)) {
+        RaiseError(55);
+      }
+    }
+  }
+  // Writing, random and binary access are not part of this run-time.
+  if (mode != ChannelMode::kInput) RaiseError(73);
+
+  auto opened = std::make_unique<FileChannel>();
+  if (device) {
+    opened->handle = OpenNamedDevice(*device, name, opened->deviceKind);
+  } else {
+    opened->handle = platform::OpenFile(HostPath(fullName));
+    if (opened->handle.error != 0) RaiseSystemError(opened->handle.error, SystemStep::kOpen);
+  }
+  opened->number = static_cast<std::uint8_t>(channel);
+  opened->mode = mode;
+  opened->fullName = std::move(fullName);
+  opened->bufferSize =
+      recordLength == -1 ? kDefaultBufferSize : static_cast<std::uint16_t>(recordLength);
+  if (opened->handle.type == platform::FileType::kCharacterDevice) {
+    opened->isCharacterDevice = true;
+    opened->bufferSize = 1;
+  }
+  opened->buffer = std::make_unique<unsigned char[]>(opened->bufferSize);
+  channelTable[static_cast<std::size_t>(channel)] = std::move(opened);
+}
+
+std::string ReadLine(std::int16_t channel) {
+  return ReadField(CheckChannel(channel), FieldMode::kLine);
+}
+
+std::string ReadNumericField(std::int16_t channel) {
+  return ReadField(CheckChannel(channel), FieldMode::kNumeric);
+}
+
+std::int16_t AtEndOfFile(std::int16_t channel) {
+  if (channel == 0) {
+    if (errorState.inputRedirected) return 0;
+    RaiseError(52);
+  }
+  FileChannel* open = FindChannel(channel);
+  if (open == nullptr) RaiseError(52);
+  if (open->mode == ChannelMode::kOutput || open->mode == ChannelMode::kAppend) RaiseError(54);
+  if (!open->hasMoreData) return -1;
+  if (NextByte(*open) == kEnd) return -1;
+  UnreadByte(*open);
+  return 0;
+}
+
+void CloseAll() {
+  for (auto& channel : channelTable) {
+    if (channel != nullptr) platform::Close(channel->handle);
+    channel.reset();
+  }
+}
+
 }  // namespace pellix

@@ -24,4 +24,16 @@ std::string ReadNumericField(std::int16_t channel);
 // The full DOS-style path that a name stands for (C:\DIR\NAME.EXT).
 std::string NormalizeFileName(std::string_view name);
 
+// What the host was doing when it gave a failing answer.
+enum class SystemStep {
+  kDirectory,   // finding a directory on the way to a file
+  kOpen,        // opening the file itself (or starting a program to read from)
+  kOpenDevice,  // opening the keyboard or a serial port
+  kReadFile,    // reading a file or a pipe
+  kReadDevice,  // reading a character device
+};
+
+// The run-time error that a host's errno means at that step.
+std::uint16_t ErrorForSystemAnswer(int error, SystemStep step);
+
 }  // namespace pellix

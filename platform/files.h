@@ -1,0 +1,88 @@
+// The host side of text-file input: opening files and devices for reading, reading blocks,
+// closing, listing directories for the name look-up, and the working directory.
+//
+// Everything here answers with host facts (a descriptor, an errno, bytes); which run-time error
+// an answer means is decided by the run-time library. The system calls are reached through one
+// table, `systemCalls`, so that a test can make "the next open fails with EACCES" or "the third
+// read fails with EIO" one line (ScopedSystemCalls puts the table back).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace pellix::platform {
+
+enum class FileType { kRegular, kDirectory, kCharacterDevice, kPipe, kOther };
+
+// Each entry answers as the system call it stands for: a result, or -1 with errno set.
+struct SystemCalls {
+  int (*open)(const char* path, int flags);
+  long (*read)(int descriptor, void* buffer, std::size_t count);
+  int (*close)(int descriptor);
+  int (*fileType)(int descriptor, FileType* type);
+  // The names of a directory's entries other than "." and "..", in the order the system gives.
+  int (*listDirectory)(const char* path, std::vector<std::string>* names);
+  int (*currentDirectory)(std::string* path);
+};
+
+extern SystemCalls systemCalls;
+// The table as the process starts with it.
+SystemCalls RealSystemCalls();
+
+// Restores the table it found when it ends; a test changes entries of `systemCalls` meanwhile.
+class ScopedSystemCalls {
+ public:
+  ScopedSystemCalls() : saved_(systemCalls) {}
+  ~ScopedSystemCalls() { systemCalls = saved_; }
+  ScopedSystemCalls(const ScopedSystemCalls&) = delete;
+  ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
+
+ private:
+  SystemCalls saved_;
+};
+
+// An open source of input bytes: a descriptor, and for a started program its process.
+struct OpenedInput {
+  int descriptor = -1;
+  int processId = 0;  // a started program to reap at close; 0 for none
+  FileType type = FileType::kOther;
+  int error = 0;  // errno when nothing was opened
+};
+
+// Opens an existing file for reading only; never creates it, never lends it to a started
+// program. A directory is refused with EISDIR.
+OpenedInput OpenFile(const std::string& hostPath);
+
+// Opens a terminal or serial line for reading without making it the controlling terminal and
+// without waiting for a carrier.
+OpenedInput OpenDevice(const std::string& hostPath);
+
+// Starts a program directly (no shell; the first argument is looked up on PATH) with its
+// standard output into a pipe, which is opened for reading.
+OpenedInput StartProgram(const std::vector<std::string>& arguments);
+
+struct ReadAnswer {
+  std::size_t count = 0;  // bytes delivered; 0 at the end of the data
+  int error = 0;          // errno of a failed read
+};
+
+// One system read of at most `count` bytes (an interrupted read is repeated).
+ReadAnswer Read(int descriptor, unsigned char* buffer, std::size_t count);
+
+// Releases the descriptor and reaps a started program. Failures are of no use to anyone here.
+void Close(const OpenedInput& input);
+
+struct DirectoryListing {
+  std::vector<std::string> names;
+  int error = 0;
+};
+DirectoryListing ListDirectory(const std::string& hostPath);
+
+struct WorkingDirectory {
+  std::string path;  // as the host names it, from "/"
+  int error = 0;
+};
+WorkingDirectory CurrentDirectory();
+
+}  // namespace pellix::platform

@@ -1,0 +1,121 @@
+// The host file seam on real files: read-only opens that never create, close-on-exec, started
+// programs reaped at close, directory listings, and the swappable system-call table.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "tests/support/temp_dir.h"
+
+namespace pellix::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(int descriptor) {
+  std::string bytes;
+  unsigned char buffer[512];
+  for (;;) {
+    ReadAnswer answer = Read(descriptor, buffer, sizeof buffer);
+    EXPECT_EQ(answer.error, 0);
+    if (answer.count == 0 || answer.error != 0) return bytes;
+    bytes.append(reinterpret_cast<char*>(buffer), answer.count);
+  }
+}
+
+TEST(FilesTest, OpensAFileReadOnlyAndCloseOnExec) {
+  testing::TempDir dir;
+  fs::path file = dir.Write("verses.txt", "abc");
+  OpenedInput input = OpenFile(file.string());
+  ASSERT_EQ(input.error, 0);
+  EXPECT_EQ(input.type, FileType::kRegular);
+  EXPECT_EQ(::fcntl(input.descriptor, F_GETFL) & O_ACCMODE, O_RDONLY);
+  EXPECT_NE(::fcntl(input.descriptor, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(ReadAll(input.descriptor), "abc");
+  Close(input);
+  EXPECT_EQ(::fcntl(input.descriptor, F_GETFD), -1);
+}
+
+TEST(FilesTest, NeverCreatesAndRefusesDirectories) {
+  testing::TempDir dir;
+  fs::path missing = dir.path() / "missing.dat";
+  EXPECT_EQ(OpenFile(missing.string()).error, ENOENT);
+  EXPECT_FALSE(fs::exists(missing));
+  OpenedInput directory = OpenFile(dir.path().string());
+  EXPECT_EQ(directory.error, EISDIR);
+  EXPECT_EQ(directory.descriptor, -1);
+}
+
+TEST(FilesTest, StartedProgramIsReadAndReapedAtClose) {
+  OpenedInput input = StartProgram({"printf", "A\\r\\nB"});
+  ASSERT_EQ(input.error, 0);
+  EXPECT_EQ(input.type, FileType::kPipe);
+  EXPECT_EQ(ReadAll(input.descriptor), "A\r\nB");
+  Close(input);
+  EXPECT_EQ(::waitpid(input.processId, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  EXPECT_EQ(StartProgram({"pellix-no-such-program"}).error, ENOENT);
+}
+
+TEST(FilesTest, ProgramStillRunningAtCloseIsEnded) {
+  OpenedInput input = StartProgram({"sleep", "1000"});
+  ASSERT_EQ(input.error, 0);
+  Close(input);
+  EXPECT_EQ(::waitpid(input.processId, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(FilesTest, DevicesOpenWithoutWaiting) {
+  OpenedInput input = OpenDevice("/dev/null");
+  ASSERT_EQ(input.error, 0);
+  EXPECT_EQ(input.type, FileType::kCharacterDevice);
+  EXPECT_EQ(::fcntl(input.descriptor, F_GETFL) & O_NONBLOCK, 0);
+  Close(input);
+}
+
+TEST(FilesTest, InterruptedReadIsRepeated) {
+  testing::TempDir dir;
+  OpenedInput input = OpenFile(dir.Write("a", "xyz").string());
+  {
+    ScopedSystemCalls calls;
+    static int calls_made;
+    calls_made = 0;
+    systemCalls.read = [](int descriptor, void* buffer, std::size_t count) -> long {
+      if (++calls_made == 1) {
+        errno = EINTR;
+        return -1;
+      }
+      return RealSystemCalls().read(descriptor, buffer, count);
+    };
+    unsigned char buffer[8];
+    ReadAnswer answer = Read(input.descriptor, buffer, sizeof buffer);
+    EXPECT_EQ(answer.error, 0);
+    EXPECT_EQ(answer.count, 3u);
+    EXPECT_EQ(calls_made, 2);
+  }
+  EXPECT_EQ(systemCalls.read, RealSystemCalls().read) << "the table is put back";
+  Close(input);
+}
+
+TEST(FilesTest, ListsDirectoriesAndTheWorkingDirectory) {
+  testing::TempDir dir;
+  dir.Write("b", "");
+  dir.Write("A", "");
+  dir.MakeDirectory("sub");
+  DirectoryListing listing = ListDirectory(dir.path().string());
+  EXPECT_EQ(listing.error, 0);
+  std::sort(listing.names.begin(), listing.names.end());
+  EXPECT_EQ(listing.names, (std::vector<std::string>{"A", "b", "sub"}));
+  EXPECT_EQ(ListDirectory((dir.path() / "missing").string()).error, ENOENT);
+  EXPECT_EQ(ListDirectory((dir.path() / "b").string()).error, ENOTDIR);
+  dir.Enter();
+  EXPECT_EQ(CurrentDirectory().path, fs::current_path().string());
+}
+
+}  // namespace
+}  // namespace pellix::platform

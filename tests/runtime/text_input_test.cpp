@@ -1,0 +1,638 @@
+// Text-file input on real files in a temporary folder: line ends, Ctrl-Z, buffer blocks, the
+// name rules, the look-up on the host, and every run-time error of opening and reading. Failing
+// system calls are made by swapping entries of the system-call table.
+#include "runtime/text_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/host.h"
+#include "runtime/frame.h"
+#include "runtime/numeric_fields.h"
+#include "tests/support/runtime_error.h"
+#include "tests/support/temp_dir.h"
+
+namespace pellix {
+namespace {
+
+namespace fs = std::filesystem;
+
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// Reads counted through the real read, the one numbered `failingRead` failing with `readError`.
+int readCalls = 0;
+int failingRead = 0;
+int readError = 0;
+long CountingRead(int descriptor, void* buffer, std::size_t count) {
+  ++readCalls;
+  if (readCalls == failingRead) {
+    errno = readError;
+    return -1;
+  }
+  return platform::RealSystemCalls().read(descriptor, buffer, count);
+}
+
+using Lines = std::vector<std::string>;
+
+class TextInputTest : public ::testing::Test {
+ protected:
+  TextInputTest() {
+    dir.Enter();
+    readCalls = 0;
+    failingRead = 0;
+    platform::systemCalls.read = CountingRead;
+  }
+  ~TextInputTest() override {
+    CloseAll();
+    errorState.inputRedirected = false;
+  }
+
+  void Open(std::string_view bytes, std::int16_t recordLength = -1) {
+    dir.Write("pelltext.dat", bytes);
+    OpenInput("I", 1, "PELLTEXT.DAT", recordLength);
+  }
+
+  std::vector<std::string> ReadAllLines() {
+    std::vector<std::string> lines;
+    while (AtEndOfFile(1) == 0) lines.push_back(ReadLine(1));
+    return lines;
+  }
+
+  // The current directory as the full names show it.
+  std::string Here() const {
+    std::string here = "C:" + fs::current_path().string();
+    for (char& c : here) c = c == '/' ? '\\' : c;
+    return here;
+  }
+
+  platform::ScopedSystemCalls calls;
+  testing::TempDir dir;
+};
+
+// ============================================================================================
+// Reading lines
+// ============================================================================================
+
+TEST_F(TextInputTest, LineEndsNulAndCtrlZ) {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"A\rB\r\n", {"A", "B"}},
+      {"A\nB\r\n", {"A\nB"}},
+      {"A\n\rB\r\n", {"A\n\rB"}},
+      {"A\n\n\rB\r\n", {"A\n\n\rB"}},
+      {"A\nB\nC\n", {"A\nB\nC\n"}},
+      {std::string("A\0B\r\n", 5), {"AB"}},
+      {"AB\x1a"
+       "C\r\n",
+       {"AB"}},
+      {"A\r\n\x1a\r\nB\r\n", {"A"}},
+      {"A\r\nB", {"A", "B"}},
+      {"\r\n\r\n", {"", ""}},
+      {"A\r\r\nB\r\n", {"A", "", "B"}},
+      {"14   \r\n", {"14   "}},
+      {" \tX\t \r\n", {" \tX\t "}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    Open(c.bytes);
+    EXPECT_EQ(ReadAllLines(), c.lines);
+    EXPECT_RUNTIME_ERROR(ReadLine(1), 62);
+    CloseAll();
+  }
+}
+
+TEST_F(TextInputTest, CtrlZEndsTheFileForGood) {
+  Open(
+      "AB\x1a"
+      "C\r\nD\r\n");
+  EXPECT_EQ(ReadLine(1), "AB");
+  EXPECT_EQ(AtEndOfFile(1), -1);
+  EXPECT_RUNTIME_ERROR(ReadLine(1), 62);
+  EXPECT_RUNTIME_ERROR(ReadLine(1), 62);
+  EXPECT_EQ(AtEndOfFile(1), -1);
+}
+
+TEST_F(TextInputTest, EmptyFileIsAtItsEndAtOnce) {
+  Open("");
+  EXPECT_EQ(AtEndOfFile(1), -1);
+  EXPECT_RUNTIME_ERROR(ReadLine(1), 62);
+}
+
+TEST_F(TextInputTest, LinesAcrossBlockBoundaries) {
+  for (std::size_t length : {299, 300, 510, 511, 512, 513, 1023, 1024, 2000}) {
+    SCOPED_TRACE(length);
+    std::string line(length, 'x');
+    Open(line + "\r\nNEXT\r\n");
+    EXPECT_EQ(ReadAllLines(), (Lines{line, "NEXT"}));
+    CloseAll();
+  }
+}
+
+TEST_F(TextInputTest, CtrlZRightAtABlockBoundary) {
+  for (std::size_t length : {511, 512, 513}) {
+    SCOPED_TRACE(length);
+    Open(std::string(length, 'x') +
+         "\x1a"
+         "after\r\n");
+    EXPECT_EQ(ReadAllLines(), (Lines{std::string(length, 'x')}));
+    CloseAll();
+  }
+}
+
+TEST_F(TextInputTest, OverlongLineKeepsItsFirst32767Bytes) {
+  std::string line;
+  for (int i = 0; i < 40000; ++i) line += static_cast<char>('a' + i % 26);
+  Open(line + "\r\nNEXT\r\n");
+  std::string first = ReadLine(1);
+  EXPECT_EQ(first.size(), kStringLimit);
+  EXPECT_EQ(first, line.substr(0, kStringLimit));
+  EXPECT_EQ(ReadLine(1), "NEXT");
+}
+
+TEST_F(TextInputTest, OneSystemReadPerBlockAndNoneAfterTheEnd) {
+  Open(std::string(1500, 'x') + "\r\n");  // 1502 bytes: three blocks
+  EXPECT_EQ(AtEndOfFile(1), 0);
+  EXPECT_EQ(readCalls, 1);
+  EXPECT_EQ(ReadLine(1).size(), 1500u);
+  EXPECT_EQ(readCalls, 3);
+  EXPECT_EQ(AtEndOfFile(1), -1);  // a fourth read finds nothing
+  EXPECT_EQ(readCalls, 4);
+  EXPECT_RUNTIME_ERROR(ReadLine(1), 62);
+  EXPECT_EQ(readCalls, 4);
+}
+
+TEST_F(TextInputTest, RecordLengthSetsTheBlockSize) {
+  Open("AB\r\n", 2);
+  EXPECT_EQ(ReadLine(1), "AB");
+  EXPECT_EQ(readCalls, 2);
+}
+
+TEST_F(TextInputTest, CharacterDeviceReadsByteByByteAndTakesCtrlZAsData) {
+  platform::systemCalls.fileType = [](int, platform::FileType* type) {
+    *type = platform::FileType::kCharacterDevice;
+    return 0;
+  };
+  Open(
+      "AB\x1a"
+      "C\r\n");
+  EXPECT_EQ(ReadLine(1),
+            "AB\x1a"
+            "C");
+  EXPECT_EQ(readCalls, 6);  // six bytes, one read each: a file opened by name looks past the CR
+}
+
+// ============================================================================================
+// Read failures
+// ============================================================================================
+
+TEST_F(TextInputTest, FailedReadKeepsThePositionReached) {
+  Open(std::string(600, 'x') + "\r\n" + std::string(300, 'y') + "\r\n");
+  failingRead = 2;
+  readError = EIO;
+  EXPECT_RUNTIME_ERROR(ReadLine(1), 75);
+  // The first block was taken by the failed statement; reading goes on behind it.
+  EXPECT_EQ(ReadLine(1), std::string(88, 'x'));
+  EXPECT_EQ(ReadLine(1), std::string(300, 'y'));
+}
+
+TEST_F(TextInputTest, ReadFailureNumbers) {
+  struct Case {
+    int error;
+    bool characterDevice;
+    std::uint16_t expected;
+  } cases[] = {
+      {EIO, false, 75}, {EISDIR, false, 75}, {EAGAIN, false, 70},
+      {EIO, true, 57},  {EAGAIN, true, 57},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    platform::systemCalls.fileType =
+        c.characterDevice ? +[](int, platform::FileType* type) {
+          *type = platform::FileType::kCharacterDevice;
+          return 0;
+        }
+                          : platform::RealSystemCalls().fileType;
+    Open("A\r\n");
+    readCalls = 0;
+    failingRead = 1;
+    readError = c.error;
+    EXPECT_RUNTIME_ERROR(AtEndOfFile(1), c.expected);
+    // The channel is as it was: the next read, which succeeds, starts at the first byte.
+    EXPECT_EQ(ReadLine(1), "A");
+    CloseAll();
+  }
+}
+
+// ============================================================================================
+// The channel check and the end-of-file test
+// ============================================================================================
+
+TEST_F(TextInputTest, ChannelCheck) {
+  Open("A\r\n");
+  for (std::int16_t channel : {-1, 0, 2, 255, 256}) {
+    SCOPED_TRACE(channel);
+    EXPECT_RUNTIME_ERROR(ReadLine(channel), 52);
+    EXPECT_RUNTIME_ERROR(ReadNumericField(channel), 52);
+    EXPECT_RUNTIME_ERROR(AtEndOfFile(channel), 52);
+  }
+}
+
+TEST_F(TextInputTest, EndOfFileOfTheStandardInput) {
+  errorState.inputRedirected = true;
+  EXPECT_EQ(AtEndOfFile(0), 0);
+  errorState.inputRedirected = false;
+  EXPECT_RUNTIME_ERROR(AtEndOfFile(0), 52);
+}
+
+TEST_F(TextInputTest, CloseAllFreesEveryChannel) {
+  Open("A\r\n");
+  OpenInput("I", 255, "PELLTEXT.DAT");
+  CloseAll();
+  EXPECT_RUNTIME_ERROR(ReadLine(1), 52);
+  EXPECT_RUNTIME_ERROR(ReadLine(255), 52);
+  OpenInput("I", 1, "PELLTEXT.DAT");
+  EXPECT_EQ(ReadLine(1), "A");
+}
+
+// ============================================================================================
+// Names
+// ============================================================================================
+
+TEST_F(TextInputTest, NamesAsBuilt) {
+  platform::systemCalls.currentDirectory = [](std::string* path) {
+    *path = "/VERSES";
+    return 0;
+  };
+  struct Case {
+    const char* name;
+    const char* full;
+  } cases[] = {
+      {"pelltext.dat", "C:\\VERSES\\PELLTEXT.DAT"},
+      {"LONGNAMEXY", "C:\\VERSES\\LONGNAME.XY"},
+      {"PELLTEXT.DATA", "C:\\VERSES\\PELLTEXT.DAT"},
+      {"C:\\A\\..\\PELLTEXT.DAT", "C:\\PELLTEXT.DAT"},
+      {"c:/bible/verses.txt", "C:/BIBLE/VERSES.TXT"},
+      {"\\x", "C:\\X"},
+      {"C:", "C:\\VERSES\\"},
+      {"c:x", "C:\\VERSES\\X"},
+      {"..\\x", "C:\\X"},
+      {".\\x", "C:\\VERSES\\X"},
+      {"x\\.", "C:\\VERSES\\X"},
+      {"x\\..", "C:\\VERSES"},
+      {"\\A\\B\\..\\..", "C:\\"},
+      {"\\.", "C:\\"},
+      {"\\A\\\\B", "C:\\A\\\\B"},
+      {"\\A\\", "C:\\A\\"},
+      {"ABCDEFGHIJKLM", "C:\\VERSES\\ABCDEFGH.IJK"},
+      {"PELLTEXT.", "C:\\VERSES\\PELLTEXT."},
+      {"a b", "C:\\VERSES\\A B"},
+      {"\xe4rger.txt", "C:\\VERSES\\\xe4RGER.TXT"},
+      {"*.?", "C:\\VERSES\\*.?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NormalizeFileName(c.name), c.full);
+  }
+}
+
+TEST_F(TextInputTest, NamesRefused) {
+  platform::systemCalls.currentDirectory = [](std::string* path) {
+    *path = "/";
+    return 0;
+  };
+  struct Case {
+    const char* name;
+    std::uint16_t error;
+  } cases[] = {
+      {"A.B.C", 64},
+      {"A<B", 64},
+      {"A\x01"
+       "B",
+       64},
+      {".PELLTEXT", 64},
+      {"PELLTEXTX.DAT", 64},
+      {"..\\PELLTEXT.DAT", 64},
+      {"\\..", 64},
+      {"...", 64},
+      {"A\\.B\\C", 64},
+      {"A+B", 64},
+      {"A,B", 64},
+      {"A;B", 64},
+      {"A=B", 64},
+      {"A[B]", 64},
+      {"A|B", 64},
+      {"A\"B", 64},
+      {"AB:C", 64},
+      {"D:X", 68},
+      {"d:\\x", 68},
+      {"1:X", 68},
+      {"::", 68},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_RUNTIME_ERROR(NormalizeFileName(c.name), c.error);
+  }
+}
+
+TEST_F(TextInputTest, FullNameHoldsAtMost128Characters) {
+  std::string name;
+  for (int i = 0; i < 14; ++i) name += "\\ABCDEFGH";
+  EXPECT_EQ(NormalizeFileName(name).size(), 128u);
+  EXPECT_RUNTIME_ERROR(NormalizeFileName(name + "\\"), 64);
+  // The length counts as the path is built, before ".." takes anything out again.
+  EXPECT_RUNTIME_ERROR(NormalizeFileName(name + "\\..\\X"), 64);
+  // Characters dropped from a long extension do not count.
+  EXPECT_EQ(NormalizeFileName(name.substr(0, 117) + "\\ABC.DEFGHIJ").size(), 127u);
+}
+
+TEST_F(TextInputTest, DeepWorkingDirectoryLeavesNoRoomForARelativeName) {
+  platform::systemCalls.currentDirectory = [](std::string* path) {
+    *path = "/" + std::string(130, 'd');
+    return 0;
+  };
+  EXPECT_RUNTIME_ERROR(NormalizeFileName("X"), 64);
+  EXPECT_EQ(NormalizeFileName("\\X"), "C:\\X");
+}
+
+TEST_F(TextInputTest, UnreadableWorkingDirectoryIsAnUnavailableDevice) {
+  platform::systemCalls.currentDirectory = [](std::string*) {
+    errno = ENOENT;
+    return -1;
+  };
+  EXPECT_RUNTIME_ERROR(NormalizeFileName("X"), 68);
+  EXPECT_EQ(NormalizeFileName("\\X"), "C:\\X");
+}
+
+TEST_F(TextInputTest, WorkingDirectoryIsTheHostsOwn) {
+  EXPECT_EQ(NormalizeFileName("pelltext.dat"), Here() + "\\PELLTEXT.DAT");
+}
+
+// ============================================================================================
+// Finding names on the host
+// ============================================================================================
+
+TEST_F(TextInputTest, LookUpIgnoresCaseAndFindsShortNames) {
+  dir.Write("Documents/My Verses", "short\r\n");
+  dir.Write("Documents/verses.txt", "exact\r\n");
+  dir.Write("abc", "lower\r\n");
+  dir.Write("ABC", "upper\r\n");
+  dir.Write("mixed/aBc", "aBc\r\n");
+  dir.Write("mixed/Abc", "Abc\r\n");
+  struct Case {
+    const char* name;
+    const char* line;
+  } cases[] = {
+      {"documents\\verses.txt", "exact"},
+      {"DOCUMENT.S\\MY VERSE.S", "short"},
+      {"DOCUMENT.S/VERSES.TXT", "exact"},
+      {"abc", "upper"},       // built as ABC, which is there exactly
+      {"mixed\\abc", "Abc"},  // two that match ignoring case: the first in byte order
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenInput("I", 1, c.name);
+    EXPECT_EQ(ReadLine(1), c.line);
+    CloseAll();
+  }
+}
+
+TEST_F(TextInputTest, WildcardsAreOrdinaryBeforeTheLastComponent) {
+  dir.Write("A*/X", "star\r\n");
+  OpenInput("I", 1, "A*\\X");
+  EXPECT_EQ(ReadLine(1), "star");
+  EXPECT_RUNTIME_ERROR(OpenInput("I", 2, "A*\\X*"), 64);
+  EXPECT_RUNTIME_ERROR(OpenInput("I", 2, "PELLTEXT.*"), 64);
+  EXPECT_RUNTIME_ERROR(OpenInput("I", 2, "PELL?EXT.DAT"), 64);
+}
+
+TEST_F(TextInputTest, HostAnswersOnOpening) {
+  dir.Write("file.txt", "x\r\n");
+  dir.MakeDirectory("sub");
+  fs::create_symlink("loop", dir.path() / "loop");
+  struct Case {
+    const char* name;
+    std::uint16_t error;
+  } cases[] = {
+      {"MISSING.DAT", 53},  {"NODIR\\PELLTEXT.DAT", 76},
+      {"FILE.TXT\\X", 76},  {"FILE.TXT\\X\\Y", 76},
+      {"FILE.TXT\\", 76},   {"SUB", 75},
+      {"SUB\\", 75},        {"LOOP", 75},
+      {"SUB\\MISSING", 53}, {"\\NODIR.PEL\\X", 76},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_RUNTIME_ERROR(OpenInput("I", 1, c.name), c.error);
+  }
+  // A failed open leaves the channel free.
+  OpenInput("I", 1, "FILE.TXT");
+  EXPECT_EQ(ReadLine(1), "x");
+}
+
+TEST_F(TextInputTest, SystemRefusalsOnOpening) {
+  dir.Write("file.txt", "x\r\n");
+  static int openError;
+  platform::systemCalls.open = [](const char*, int) {
+    errno = openError;
+    return -1;
+  };
+  struct Case {
+    int error;
+    std::uint16_t expected;
+  } cases[] = {{EACCES, 75}, {EMFILE, 67}, {ENFILE, 67}, {EBUSY, 70}, {ETXTBSY, 70}, {EIO, 75}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    openError = c.error;
+    EXPECT_RUNTIME_ERROR(OpenInput("I", 1, "FILE.TXT"), c.expected);
+  }
+}
+
+TEST_F(TextInputTest, TooManyFilesWhileListingADirectory) {
+  dir.Write("sub/file.txt", "x\r\n");
+  platform::systemCalls.listDirectory = [](const char*, std::vector<std::string>*) {
+    errno = EMFILE;
+    return -1;
+  };
+  EXPECT_RUNTIME_ERROR(OpenInput("I", 1, "SUB\\FILE.TXT"), 67);
+}
+
+TEST_F(TextInputTest, UnreadableDirectoryStillFindsAnExactName) {
+  dir.Write("SUB/FILE.TXT", "x\r\n");
+  platform::systemCalls.listDirectory = [](const char*, std::vector<std::string>*) {
+    errno = EACCES;
+    return -1;
+  };
+  OpenInput("I", 1, "SUB\\FILE.TXT");
+  EXPECT_EQ(ReadLine(1), "x");
+}
+
+TEST_F(TextInputTest, SystemAnswersAsRunTimeErrors) {
+  using enum SystemStep;
+  struct Case {
+    int error;
+    SystemStep step;
+    std::uint16_t expected;
+  } cases[] = {
+      {ENOENT, kOpen, 53},       {ENOTDIR, kOpen, 76},      {EMFILE, kOpen, 67},
+      {ENFILE, kOpen, 67},       {EBUSY, kOpen, 70},        {ETXTBSY, kOpen, 70},
+      {EAGAIN, kOpen, 70},       {EISDIR, kOpen, 75},       {EACCES, kOpen, 75},
+      {ELOOP, kOpen, 75},        {ENAMETOOLONG, kOpen, 75}, {ENOENT, kDirectory, 76},
+      {ENOTDIR, kDirectory, 76}, {EMFILE, kDirectory, 67},  {EACCES, kDirectory, 75},
+      {ENOENT, kOpenDevice, 68}, {ENXIO, kOpenDevice, 68},  {ENODEV, kOpenDevice, 68},
+      {EACCES, kOpenDevice, 75}, {EBUSY, kOpenDevice, 70},  {EMFILE, kOpenDevice, 67},
+      {EIO, kReadFile, 75},      {EAGAIN, kReadFile, 70},   {EISDIR, kReadFile, 75},
+      {EIO, kReadDevice, 57},    {EAGAIN, kReadDevice, 57},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.error << " at " << static_cast<int>(c.step));
+    EXPECT_EQ(ErrorForSystemAnswer(c.error, c.step), c.expected);
+  }
+}
+
+// ============================================================================================
+// The checks of OpenInput, in their order
+// ============================================================================================
+
+TEST_F(TextInputTest, OpenInputChecksInOrder) {
+  dir.Write("pelltext.dat", "x\r\n");
+  OpenInput("I", 1, "PELLTEXT.DAT");
+  struct Case {
+    const char* mode;
+    std::int16_t channel;
+    const char* name;
+    std::int16_t recordLength;
+    std::uint16_t expected;
+  } cases[] = {
+      {"", -1, "", 0, 52},  // the channel first
+      {"I", 256, "PELLTEXT.DAT", -1, 52},
+      {"", 2, "PELLTEXT.DAT", -1, 54},  // then the mode
+      {"X", 2, "PELLTEXT.DAT", -1, 54},
+      {"I", 2, "", -1, 52},       // then an empty name
+      {"I", 0, "A.B.C", -1, 64},  // the name's rules before channel 0
+      {"I", 0, "D:X", -1, 68},
+      {"I", 0, "PELLTEXT.DAT", 0, 52},  // channel 0 before the record length
+      {"I", 1, "A.B.C", -1, 64},        // the name before an open channel
+      {"I", 1, "PELLTEXT.DAT", 0, 55},  // an open channel before the record length
+      {"I", 2, "PELLTEXT.DAT", 0, 5},
+      {"I", 2, "PELLTEXT.DAT", -2, 5},
+      {"I", 2, "MISSING.DAT", -2, 5},  // the record length before the file
+      {"I", 2, "SCRN:", -1, 54},       // devices that give nothing to read
+      {"i", 2, "cons:", -1, 54},
+      {"I", 2, "LPT1:", -1, 54},
+      {"I", 2, "lpt3:x", -1, 54},
+      {"I", 2, "PIPE:", -1, 64},
+      {"I", 2, "PIPE:pellix-no-such-program", -1, 53},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.mode << " " << c.channel << " " << c.name);
+    EXPECT_RUNTIME_ERROR(OpenInput(c.mode, c.channel, c.name, c.recordLength), c.expected);
+  }
+  // Lower-case modes and a second channel on the same file are fine.
+  OpenInput("input", 2, "pelltext.dat");
+  EXPECT_EQ(ReadLine(2), "x");
+  EXPECT_EQ(ReadLine(1), "x");
+}
+
+TEST_F(TextInputTest, NamesThatAreNotDevices) {
+  dir.Write("SCRN", "not a device\r\n");
+  dir.Write("sub/SCRN", "nor this\r\n");
+  // "SCRN" without its colon, and a device name with something in front, are file names; a
+  // colon in a file name is refused.
+  OpenInput("I", 1, "SCRN");
+  EXPECT_EQ(ReadLine(1), "not a device");
+  EXPECT_RUNTIME_ERROR(OpenInput("I", 2, "SUB\\SCRN:"), 64);
+  EXPECT_RUNTIME_ERROR(OpenInput("I", 2, "XSCRN:"), 64);
+}
+
+TEST_F(TextInputTest, SerialPortsAreTheHostsSerialLines) {
+  static std::string asked;
+  platform::systemCalls.open = [](const char* path, int) {
+    asked = path;
+    errno = ENOENT;
+    return -1;
+  };
+  EXPECT_RUNTIME_ERROR(OpenInput("I", 1, "COM1:9600,N,8,1"), 68);
+  EXPECT_EQ(asked, "/dev/ttyS0");
+  EXPECT_RUNTIME_ERROR(OpenInput("I", 1, "com2:"), 68);
+  EXPECT_EQ(asked, "/dev/ttyS1");
+  EXPECT_RUNTIME_ERROR(OpenInput("I", 1, "KYBD:"), 68);
+  EXPECT_EQ(asked, "/dev/tty");
+}
+
+TEST_F(TextInputTest, PipeReadsAStartedProgramsOutput) {
+  OpenInput("I", 1, "PIPE:printf A\\r\\nB\\nC\\r\\n\\032D");
+  EXPECT_EQ(ReadAllLines(), (Lines{"A", "B\nC"}));
+}
+
+TEST_F(TextInputTest, KeyboardLinesEndWhereTheTerminalEndsThem) {
+  // The terminal is stood in for by a file of typed lines, as a character device.
+  static std::string typed;
+  typed = dir.Write("typed",
+                    "14\nA\x1a"
+                    "B\n")
+              .string();
+  platform::systemCalls.open = [](const char*, int flags) {
+    return platform::RealSystemCalls().open(typed.c_str(), flags);
+  };
+  platform::systemCalls.fileType = [](int, platform::FileType* type) {
+    *type = platform::FileType::kCharacterDevice;
+    return 0;
+  };
+  OpenInput("I", 1, "KYBD:");
+  EXPECT_EQ(ReadInteger(1), 14);
+  EXPECT_EQ(ReadLine(1),
+            "A\x1a"
+            "B");
+  EXPECT_EQ(AtEndOfFile(1), -1);
+}
+
+TEST_F(TextInputTest, DeviceNamesAreRemovedFromTheCounter) {
+  static const ModuleInfo kCounter = {"PELLSCAN", false, 0x1D62, false, true};
+  platform::MemoryOutput output;
+  platform::Host host;
+  host.standardOutput = &output;
+  host.outputRedirected = true;
+  EXPECT_EQ(RunProgram(
+                kCounter, [] { OpenInput("I", 1, "SCRN:"); }, host),
+            65535);
+  EXPECT_NE(output.bytes().find("Feature removed"), std::string::npos) << output.bytes();
+}
+
+TEST_F(TextInputTest, CharacterDeviceOpenedByName) {
+  OpenInput("I", 1, "\\DEV\\NULL");
+  EXPECT_EQ(AtEndOfFile(1), -1);
+  EXPECT_RUNTIME_ERROR(ReadLine(1), 62);
+}
+
+TEST_F(TextInputTest, NoDescriptorIsLeft) {
+  dir.Write("pelltext.dat", "x\r\n");
+  dir.MakeDirectory("sub");
+  CloseAll();
+  int before = OpenDescriptors();
+  for (int round = 0; round < 3; ++round) {
+    OpenInput("I", 1, "PELLTEXT.DAT");
+    OpenInput("I", 2, "pelltext.dat");
+    OpenInput("I", 3, "PIPE:echo hello");
+    EXPECT_EQ(ReadLine(3), "hello\n");
+    EXPECT_RUNTIME_ERROR(OpenInput("I", 4, "MISSING"), 53);
+    EXPECT_RUNTIME_ERROR(OpenInput("I", 4, "SUB"), 75);
+    EXPECT_RUNTIME_ERROR(OpenInput("I", 4, "NODIR\\X"), 76);
+    EXPECT_RUNTIME_ERROR(OpenInput("I", 1, "PELLTEXT.DAT"), 55);
+    CloseAll();
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+}  // namespace
+}  // namespace pellix
