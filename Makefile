@@ -49,10 +49,12 @@ uninstall:
 
 # A Debian package, built with Debian's own compiler and linker flags (hardening included).
 package: deps
-	@test -f $(PACKAGE_BUILD)/build.ninja || \
+	@if [ ! -f $(PACKAGE_BUILD)/build.ninja ]; then \
+	  export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	  CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-	  cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None -DPELLIX_TESTS=OFF
+	  cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None -DPELLIX_TESTS=OFF; \
+	fi
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 	@ls -1 $(PACKAGE_BUILD)/*.deb
