@@ -23,8 +23,8 @@ mkdir -p "$(dirname "$output")"
 tmux -u -L "$socket" -f /dev/null new-session -d -s shot -x "$columns" -y "$rows" \
   "clear; printf '\$ pellix2 %s\n' '$verses';
    faketime '2026-01-01 12:00:00' '$build/pellix2' '$verses' </dev/null;
-   tmux -L '$socket' wait-for -S done; sleep 60"
-timeout 20 tmux -L "$socket" wait-for done
+   tmux -L '$socket' wait-for -S finished; sleep 60"
+timeout 20 tmux -L "$socket" wait-for finished
 tmux -L "$socket" capture-pane -t shot -p -e >"$capture"
 tools/render-ansi-screenshot.py "$columns" "$rows" "$output" <"$capture"
 echo "Wrote $output"
