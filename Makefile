@@ -2,6 +2,9 @@
 SHELL := /bin/bash
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+PACKAGE_BUILD ?= build-package
+PREFIX ?= /usr/local
+DESTDIR ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
@@ -35,5 +38,34 @@ lint: deps all
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
 	  --std=c++20 --quiet -I . daily counter runtime platform
 
+# Installs into $(DESTDIR)$(PREFIX); the build's install_manifest.txt remembers what went where.
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes exactly what the last install put in place (give the same DESTDIR), then our own folders (share/pellix,
+# share/doc/pellix) once they are empty; shared folders such as bin stay.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "Nothing to uninstall: $(BUILD)/install_manifest.txt is missing" >&2; exit 1; }
+	@while IFS= read -r file || [ -n "$$file" ]; do \
+	  case "$$file" in "$(DESTDIR)"/*) ;; *) file="$(DESTDIR)$$file";; esac; \
+	  echo "Removing $$file"; rm -f -- "$$file"; \
+	  dir=$$(dirname -- "$$file"); \
+	  while case "$$dir" in */pellix|*/pellix/*) true;; *) false;; esac; do \
+	    rmdir -- "$$dir" 2>/dev/null || break; dir=$$(dirname -- "$$dir"); \
+	  done; \
+	done < $(BUILD)/install_manifest.txt
+
+# A Debian package, built with Debian's own compiler and linker flags (hardening included).
+package: deps
+	@if [ ! -f $(PACKAGE_BUILD)/build.ninja ]; then \
+	  export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	  CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	  cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None -DPELLIX_TESTS=OFF; \
+	fi
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls -1 $(PACKAGE_BUILD)/*.deb
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PACKAGE_BUILD)
