@@ -35,7 +35,10 @@ class Screen {
   virtual void ScrollUp(int top, int left, int bottom, int right, int lines,
                         std::uint8_t character, std::uint8_t attribute) = 0;
   virtual void Beep(int frequencyHz, int durationMs) = 0;
-  // Everything drawn so far reaches the device before bytes are written around the console.
+  // One console operation is complete: what it drew may go to the device in one piece.
+  virtual void EndUpdate() {}
+  // Everything drawn so far reaches the device before bytes are written around the console;
+  // those bytes start at the cursor's place in the device's own colours.
   virtual void Flush() {}
 };
 

@@ -1,20 +1,353 @@
-// placeholder: the console model is built separately
+// Console output. The model (ConsoleState) decides every cell, cursor move and scroll; the
+// screen only carries them out. With standard output redirected the same operations turn into
+// a byte stream with CR LF line ends, and the screen is left alone (colour and clearing
+// excepted, which always act on the screen).
 #include "runtime/console.h"
 
+#include <algorithm>
+#include <string>
+
+#include "platform/cells.h"
+#include "runtime/frame.h"
+
 namespace pellix {
+
 ConsoleState consoleState;
-void AttachConsole(platform::Screen*, platform::OutputStream*) { consoleState = ConsoleState{}; }
-void InitConsole() {}
-void CloseConsole() {}
-void NoteReportLineEnd() {}
-void FlushScreen() {}
-}  // namespace pellix
-namespace pellix {
-void PrintLine(std::string_view) {}
-void PrintText(std::string_view) {}
-void SetColor(std::int16_t) {}
-void ClearScreen() {}
-void PrintItem(std::string_view) {}
-void PutChar(std::uint8_t) {}
-void NewLine() {}
+
+namespace {
+
+platform::Screen* screen = nullptr;
+platform::OutputStream* standardOutput = nullptr;
+int openUpdates = 0;
+
+constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kHome = 11;
+constexpr std::uint8_t kFormFeed = 12;
+constexpr std::uint8_t kReturn = 13;
+constexpr std::uint8_t kRight = 28;
+constexpr std::uint8_t kLeft = 29;
+constexpr std::uint8_t kUp = 30;
+constexpr std::uint8_t kDown = 31;
+constexpr std::uint8_t kBlank = ' ';
+
+// One operation of the programs: whatever it drew goes to the screen when it is complete, also
+// when it ends with a run-time error.
+class Update {
+ public:
+  Update() { ++openUpdates; }
+  ~Update() {
+    if (--openUpdates == 0 && screen != nullptr && consoleState.screenTouched) screen->EndUpdate();
+  }
+  Update(const Update&) = delete;
+  Update& operator=(const Update&) = delete;
+};
+
+ConsoleState& state() {
+  return consoleState;
+}
+
+int BottomRow() {
+  return state().screenHeight;
+}
+
+void PlaceCursor() {
+  screen->SetCursor(state().cursorRow - 1, state().cursorColumn - 1);
+}
+
+void ScrollRegion() {
+  const ConsoleState& s = state();
+  screen->ScrollUp(s.viewTop - 1, 0, s.viewBottom - 1, s.screenWidth - 1, 1, kBlank,
+                   s.fillAttribute);
+}
+
+// Every operation that touches the screen comes through here first.
+void TouchScreen() {
+  ConsoleState& s = state();
+  if (s.screenUnavailable || screen == nullptr) RaiseError(68);
+  if (s.screenTouched) return;
+  s.screenTouched = true;
+  screen->SetCursorVisible(false);
+  if (s.scrollPending) {
+    s.scrollPending = false;
+    ScrollRegion();
+  }
+}
+
+void MoveToNewLine() {
+  ConsoleState& s = state();
+  s.cursorColumn = 1;
+  if (s.cursorRow == BottomRow()) s.cursorRow = s.viewBottom;
+  if (s.cursorRow == s.viewBottom) {
+    ScrollRegion();
+  } else {
+    ++s.cursorRow;
+  }
+  PlaceCursor();
+}
+
+void ClearRows() {
+  const ConsoleState& s = state();
+  screen->ScrollUp(s.viewTop - 1, 0, s.viewBottom - 1, s.screenWidth - 1,
+                   s.viewBottom - s.viewTop + 1, kBlank, s.fillAttribute);
+  screen->WriteCells(BottomRow() - 1, 0, kBlank, s.fillAttribute, s.screenWidth);
+}
+
+// Characters of 32 and above (a UTF-8 character counts as one), cut at the right edge; a full
+// row wraps before the next character, never after the last one.
+void WriteRun(std::string_view run) {
+  ConsoleState& s = state();
+  while (!run.empty()) {
+    if (s.cursorColumn > s.screenWidth) MoveToNewLine();
+    const int room = s.screenWidth - s.cursorColumn + 1;
+    std::size_t bytes = 0;
+    int cells = 0;
+    while (bytes < run.size() && cells < room) {
+      bytes += platform::CellCharacterLength(run.substr(bytes));
+      ++cells;
+    }
+    screen->WriteCharacters(s.cursorRow - 1, s.cursorColumn - 1, run.substr(0, bytes),
+                            s.textAttribute);
+    s.cursorColumn = static_cast<std::uint8_t>(s.cursorColumn + cells);
+    PlaceCursor();
+    run.remove_prefix(bytes);
+  }
+}
+
+void PutGlyph(std::uint8_t character) {
+  const char byte = static_cast<char>(character);
+  WriteRun(std::string_view(&byte, 1));
+}
+
+void AdvanceStreamColumn(std::uint8_t byte) {
+  ConsoleState& s = state();
+  switch (byte) {
+    case kLineFeed:
+    case kHome:
+    case kFormFeed:
+    case kReturn:
+      s.streamColumn = 1;
+      break;
+    case kTab:
+      s.streamColumn = static_cast<std::uint8_t>(((s.streamColumn - 1) / 8 + 1) * 8 + 1);
+      break;
+    default:
+      ++s.streamColumn;  // wraps at 256 like the byte it is
+  }
+}
+
+// Redirected output: a line feed alone does not end a line on the other side, so both line
+// end characters become CR LF; every other byte passes unchanged. A failed write is ignored.
+void StreamBytes(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 2);
+  for (char byte : bytes) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    if (code == kLineFeed || code == kReturn) {
+      out += "\r\n";
+    } else {
+      out += byte;
+    }
+    AdvanceStreamColumn(code);
+  }
+  if (standardOutput != nullptr && !out.empty()) standardOutput->Write(out);
+}
+
+void PutCharacter(std::uint8_t character) {
+  ConsoleState& s = state();
+  if (s.outputRedirected) {
+    const char byte = static_cast<char>(character);
+    StreamBytes(std::string_view(&byte, 1));
+    return;
+  }
+  TouchScreen();
+  // The bottom row lies outside the scroll region: cursor keys keep to it.
+  const bool onBottomRow = s.cursorRow == BottomRow();
+  switch (character) {
+    case kBell:
+      screen->Beep(800, 250);
+      return;
+    case kTab:
+      do {
+        PutGlyph(kBlank);
+      } while ((s.cursorColumn - 1) % 8 != 0);
+      return;
+    case kLineFeed:
+    case kReturn:
+      MoveToNewLine();
+      return;
+    case kHome:
+      s.cursorRow = s.viewTop;
+      s.cursorColumn = 1;
+      break;
+    case kFormFeed:
+      ClearRows();
+      s.cursorRow = s.viewTop;
+      s.cursorColumn = 1;
+      break;
+    case kRight:
+      if (s.cursorColumn < s.screenWidth) {
+        ++s.cursorColumn;
+      } else if (!onBottomRow && s.cursorRow != s.viewBottom) {
+        ++s.cursorRow;
+        s.cursorColumn = 1;
+      }
+      break;
+    case kLeft:
+      if (s.cursorColumn > 1) {
+        --s.cursorColumn;
+      } else if (!onBottomRow && s.cursorRow != s.viewTop) {
+        --s.cursorRow;
+        s.cursorColumn = s.screenWidth;
+      }
+      break;
+    case kUp:
+      if (!onBottomRow && s.cursorRow != s.viewTop) --s.cursorRow;
+      break;
+    case kDown:
+      if (!onBottomRow && s.cursorRow != s.viewBottom) ++s.cursorRow;
+      break;
+    default:
+      PutGlyph(character);
+      return;
+  }
+  PlaceCursor();
+}
+
+void WriteItem(std::string_view text) {
+  ConsoleState& s = state();
+  const int used = (s.outputRedirected ? s.streamColumn : s.cursorColumn) - 1;
+  const bool fits = text.size() <= 255 && used <= s.screenWidth &&
+                    text.size() <= static_cast<std::size_t>(s.screenWidth - used);
+  if (!fits && used > 0) PutCharacter(kReturn);
+  if (s.outputRedirected) {
+    StreamBytes(text);
+    return;
+  }
+  while (!text.empty()) {
+    const auto first = static_cast<std::uint8_t>(text.front());
+    if (first < 32) {
+      PutCharacter(first);
+      text.remove_prefix(1);
+      continue;
+    }
+    TouchScreen();
+    std::size_t end = 1;
+    while (end < text.size() && static_cast<std::uint8_t>(text[end]) >= 32) ++end;
+    WriteRun(text.substr(0, end));
+    text.remove_prefix(end);
+  }
+}
+
+}  // namespace
+
+void AttachConsole(platform::Screen* newScreen, platform::OutputStream* newOutput) {
+  consoleState = ConsoleState{};
+  consoleState.screenUnavailable = newScreen == nullptr;
+  screen = newScreen;
+  standardOutput = newOutput;
+  openUpdates = 0;
+}
+
+// The terminal's own size is used as it stands: a terminal cannot be switched to another mode,
+// so nothing is cleared or switched at the start.
+void InitConsole() {
+  ConsoleState& s = state();
+  const platform::Screen::Mode mode = screen->GetMode();
+  s.screenWidth = static_cast<std::uint8_t>(std::clamp(mode.columns, 2, 255));
+  s.screenHeight = static_cast<std::uint8_t>(std::clamp(mode.rows, 2, 255));
+  s.viewTop = 1;
+  s.viewBottom = static_cast<std::uint8_t>(s.screenHeight - 1);
+  s.foreground = 7;
+  s.background = 0;
+  s.border = 0;
+  s.textAttribute = 0x07;
+  s.fillAttribute = 0x07;
+  int row = 0;
+  int column = 0;
+  if (!screen->GetCursor(row, column)) {
+    // Nowhere known: start under whatever is on the screen, overwriting nothing.
+    row = s.screenHeight - 1;
+    column = 0;
+  }
+  s.cursorRow = static_cast<std::uint8_t>(std::clamp(row + 1, 1, int{s.screenHeight}));
+  s.cursorColumn = static_cast<std::uint8_t>(std::clamp(column + 1, 1, int{s.screenWidth}));
+  if (s.cursorRow == s.screenHeight) {
+    s.cursorRow = static_cast<std::uint8_t>(s.screenHeight - 1);
+    s.scrollPending = true;
+  }
+}
+
+void CloseConsole() {
+  const ConsoleState& s = state();
+  if (!s.screenTouched || screen == nullptr) return;
+  screen->SetCursor(s.cursorRow - 1, std::min(s.cursorColumn, s.screenWidth) - 1);
+  screen->SetCursorVisible(true);
+  screen->EndUpdate();
+}
+
+void PrintLine(std::string_view text) {
+  Update update;
+  WriteItem(text);
+  PutCharacter(kReturn);
+}
+
+void PrintText(std::string_view text) {
+  Update update;
+  WriteItem(text);
+}
+
+void PrintItem(std::string_view text) {
+  Update update;
+  WriteItem(text);
+}
+
+void PutChar(std::uint8_t character) {
+  Update update;
+  PutCharacter(character);
+}
+
+void NewLine() {
+  Update update;
+  TouchScreen();
+  MoveToNewLine();
+}
+
+void SetColor(std::int16_t foreground) {
+  Update update;
+  TouchScreen();
+  if (foreground < 0 || foreground > 31) RaiseError(5);
+  ConsoleState& s = state();
+  s.foreground = static_cast<std::uint8_t>(foreground);
+  std::uint8_t attribute =
+      static_cast<std::uint8_t>(((s.background & 7) << 4) | (s.foreground & 15));
+  if (s.foreground >= 16) attribute |= 0x80;
+  s.textAttribute = attribute;
+  s.fillAttribute = attribute;
+}
+
+void ClearScreen() {
+  Update update;
+  TouchScreen();
+  ClearRows();
+  ConsoleState& s = state();
+  s.cursorRow = s.viewTop;
+  s.cursorColumn = 1;
+  PlaceCursor();
+}
+
+// The report's line ends move the screen's cursor as a teletype would: down one row, and at
+// the bottom row the whole screen scrolls under it. Bytes that go to a file move nothing.
+void NoteReportLineEnd() {
+  ConsoleState& s = state();
+  if (s.outputRedirected) return;
+  s.cursorColumn = 1;
+  if (s.cursorRow < s.screenHeight) ++s.cursorRow;
+}
+
+void FlushScreen() {
+  if (screen != nullptr && state().screenTouched) screen->Flush();
+}
+
 }  // namespace pellix

@@ -1,0 +1,21 @@
+// How the console's bytes fall into screen cells. A string holds one character per byte in the
+// PC code page, except that a valid UTF-8 sequence of a character at or above U+00A0 is one
+// character in one cell, so that verse files written in UTF-8 show as they were typed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace pellix::platform {
+
+// Bytes of the character that fills the cell at the start of bytes: 2 to 4 for a valid UTF-8
+// sequence of a character at or above U+00A0, else 1. 0 for an empty string.
+std::size_t CellCharacterLength(std::string_view bytes);
+
+// The code page 437 glyph of a byte as UTF-8: printable ASCII as it is, the smileys and arrows
+// for 0x01-0x1F, the house for 0x7F, the accented letters, box drawing and Greek above; NUL is
+// a blank. Never a control code.
+std::string_view Cp437Glyph(std::uint8_t byte);
+
+}  // namespace pellix::platform
