@@ -196,7 +196,10 @@ constexpr int kDefaultColour = -1;  // the terminal's attributes are reset
 class ControllingTerminal final : public TerminalSession, public Screen, public Keyboard {
  public:
   ControllingTerminal(int fd, int columns, int rows, bool teletype, bool noColour)
-      : fd_(fd), columns_(columns), rows_(rows), teletype_(teletype), noColour_(noColour) {}
+      : fd_(fd), columns_(columns), rows_(rows), teletype_(teletype), noColour_(noColour) {
+    // Where the terminal driver turns LF into CR LF, LF alone ends a line.
+    if ((savedMode.c_oflag & OPOST) != 0 && (savedMode.c_oflag & ONLCR) != 0) lineEnd_ = "\n";
+  }
   ~ControllingTerminal() override;
 
   Screen& screen() override { return *this; }
@@ -241,6 +244,10 @@ class ControllingTerminal final : public TerminalSession, public Screen, public 
   int rows_;
   bool teletype_;
   bool noColour_;
+  const char* lineEnd_ = "\r\n";
+  // Bytes are being written around the console (the report and the prompt): the console's
+  // cursor moves only follow where they leave the terminal's cursor.
+  bool around_ = false;
   std::string buffer_;
   // Where the terminal's cursor will be once the buffer is written; kUnknown when not known.
   int row_ = kUnknown;
@@ -307,7 +314,7 @@ void ControllingTerminal::MoveTo(int row, int column) {
   if (column == 0 && row_ != kUnknown && row == row_) {
     buffer_ += '\r';
   } else if (column == 0 && row_ != kUnknown && row == row_ + 1 && !lineFeedScrolls) {
-    buffer_ += "\r\n";
+    buffer_ += lineEnd_;
   } else if (row == 0 && column == 0) {
     buffer_ += "\x1b[H";
   } else {
@@ -390,6 +397,7 @@ void ControllingTerminal::Draw(int row, int column, std::string_view characters,
                                std::uint8_t attribute) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
   drawn = 1;
+  around_ = false;
   auto owed = std::find_if(owed_.begin(), owed_.end(),
                            [row](const OwedBlanks& entry) { return entry.row == row; });
   if (owed != owed_.end()) PayBlanks(*owed, column);
@@ -411,6 +419,7 @@ void ControllingTerminal::Draw(int row, int column, std::string_view characters,
 void ControllingTerminal::WriteCharacters(int row, int column, std::string_view characters,
                                           std::uint8_t attribute) {
   if (teletype_) {
+    around_ = false;
     bool multiByte = false;
     teletypeColumn_ += AppendGlyphs(characters, columns_, multiByte);
     teletypeFresh_ = false;
@@ -430,12 +439,13 @@ void ControllingTerminal::ScrollUp(int top, int, int bottom, int, int lines, std
                                    std::uint8_t attribute) {
   const int height = bottom - top + 1;
   if (teletype_) {
+    around_ = false;
     if (lines >= height) {
-      if (teletypeColumn_ != 0) buffer_ += "\r\n";
+      if (teletypeColumn_ != 0) buffer_ += lineEnd_;
       teletypeRow_ = top;
     } else {
       // The shell left the teletype on a fresh line: the scroll owed at the start is done.
-      if (!teletypeFresh_) buffer_ += "\r\n";
+      if (!teletypeFresh_) buffer_ += lineEnd_;
       teletypeRow_ = bottom;
     }
     teletypeColumn_ = 0;
@@ -444,6 +454,7 @@ void ControllingTerminal::ScrollUp(int top, int, int bottom, int, int lines, std
   }
   // The terminal scrolls whole rows only; the console never asks for less.
   drawn = 1;
+  around_ = false;
   if (lines >= height) {
     std::erase_if(owed_, [&](const OwedBlanks& e) { return e.row >= top && e.row <= bottom; });
     const std::string blanks(static_cast<std::size_t>(columns_), static_cast<char>(character));
@@ -466,8 +477,10 @@ void ControllingTerminal::ScrollUp(int top, int, int bottom, int, int lines, std
     row_ = 0;
     column_ = 0;
   }
-  MoveTo(bottom, 0);
+  // LF moves down from any column; where the driver adds CR, the row is all that matters.
+  if (row_ != bottom || std::string_view(lineEnd_) != "\n") MoveTo(bottom, 0);
   buffer_.append(static_cast<std::size_t>(lines), '\n');
+  column_ = std::string_view(lineEnd_) == "\n" ? 0 : column_;
   // The terminal blanks the freed rows in colours of its own choosing; ours follow.
   for (int row = bottom - lines + 1; row <= bottom; ++row) {
     if (character == ' ') {
@@ -481,8 +494,8 @@ void ControllingTerminal::ScrollUp(int top, int, int bottom, int, int lines, std
 
 void ControllingTerminal::SetCursor(int row, int column) {
   if (teletype_) {
-    if (column == 0 && row == teletypeRow_ + 1) {
-      buffer_ += "\r\n";
+    if (column == 0 && row == teletypeRow_ + 1 && !around_) {
+      buffer_ += lineEnd_;
       teletypeColumn_ = 0;
       teletypeFresh_ = false;
     }
@@ -491,6 +504,7 @@ void ControllingTerminal::SetCursor(int row, int column) {
   }
   wantedRow_ = std::clamp(row, 0, rows_ - 1);
   wantedColumn_ = std::clamp(column, 0, columns_ - 1);
+  if (around_) row_ = sentRow_ = wantedRow_, column_ = sentColumn_ = wantedColumn_;
   NoteConsoleCursor();
 }
 
@@ -526,6 +540,7 @@ void ControllingTerminal::Flush() {
   // Bytes are about to be written around us: the cursor will be somewhere else.
   row_ = column_ = kUnknown;
   sentRow_ = sentColumn_ = kUnknown;
+  around_ = true;
   NoteConsoleCursor();
 }
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -72,7 +73,9 @@ PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& argum
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
   vterm_output_set_callback(vterm_, OnOutput, this);
-  for (const std::string& line : options.screenLines) Feed(line + "\r\n");
+  for (std::size_t line = 0; line < options.screenLines.size(); ++line) {
+    Feed((line == 0 ? "" : "\r\n") + options.screenLines[line]);
+  }
   Feed("\x1b[" + std::to_string(options.cursorRow + 1) + ";" +
        std::to_string(options.cursorColumn + 1) + "H");
 
@@ -298,6 +301,16 @@ termios PtyRun::ModeNow() const {
   termios mode{};
   ::tcgetattr(slave_, &mode);
   return mode;
+}
+
+}  // namespace pellix::testing
+
+namespace pellix::testing {
+
+int PtyRun::PendingInput() const {
+  int count = 0;
+  ::ioctl(slave_, FIONREAD, &count);
+  return count;
 }
 
 }  // namespace pellix::testing

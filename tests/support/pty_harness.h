@@ -74,6 +74,8 @@ class PtyRun {
   const std::string& received() const { return received_; }
   const termios& modeBefore() const { return modeBefore_; }
   termios ModeNow() const;
+  // Bytes typed that nobody has read yet.
+  int PendingInput() const;
 
  private:
   void Pump(int timeoutMs, bool (*done)(PtyRun&, const void*), const void* context);

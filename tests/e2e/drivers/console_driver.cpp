@@ -5,6 +5,7 @@
 //   color=N     SetColor         clear       ClearScreen     error=N   RaiseError (the report)
 //   lines=N     N numbered lines "line 1" ... (a screen of scrolling)
 //   flood       numbered lines until the process is ended
+//   pause=MS    waits
 //
 // TEXT may hold \xHH for any byte and \\ for a backslash.
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/process.h"
 #include "runtime/console.h"
 #include "runtime/frame.h"
 
@@ -56,6 +58,8 @@ void Perform() {
       for (int line = 1; line <= std::stoi(value); ++line) {
         pellix::PrintLine("line " + std::to_string(line));
       }
+    } else if (name == "pause") {
+      pellix::platform::SleepMilliseconds(std::stoi(value));
     } else if (name == "flood") {
       for (long line = 1; line < 100000000L; ++line) {
         pellix::PrintLine("flood " + std::to_string(line));
