@@ -238,6 +238,20 @@ TEST(ConsoleTerminal, PromptIgnoresEarlyKeysAndLeavesTheModeAsItWas) {
   ExpectSameMode(run.modeBefore(), run.ModeNow());
 }
 
+TEST(ConsoleTerminal, EndingSignalDuringThePromptRestoresTheMode) {
+  for (int signalNumber : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    PtyRun run(kDriver, {"color=12", "line=before", "error=53"});
+    ASSERT_TRUE(run.WaitForText("Hit any key to return to system"));
+    run.StillRunningAfter(700);  // the prompt has switched the terminal to raw mode by now
+    run.Signal(signalNumber);
+    ASSERT_TRUE(run.WaitForExit());
+    EXPECT_EQ(run.terminatingSignal(), signalNumber);
+    EXPECT_TRUE(run.cursorVisible());
+    ExpectSameMode(run.modeBefore(), run.ModeNow());
+  }
+}
+
 TEST(ConsoleTerminal, SigtermDuringOutputLeavesTheTerminalSane) {
   PtyRun run(kDriver, {"color=30", "flood"});
   ASSERT_TRUE(run.WaitForText("flood 200"));
