@@ -38,16 +38,8 @@ PtyOptions FullScreen(int cursorRow, int cursorColumn = 0) {
   return options;
 }
 
-// The terminal's colour index of a PC colour.
-constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
-void ExpectSameMode(const termios& before, const termios& after) {
-  EXPECT_EQ(before.c_iflag, after.c_iflag);
-  EXPECT_EQ(before.c_oflag, after.c_oflag);
-  EXPECT_EQ(before.c_lflag, after.c_lflag);
-  EXPECT_EQ(before.c_cc[VMIN], after.c_cc[VMIN]);
-  EXPECT_EQ(before.c_cc[VTIME], after.c_cc[VTIME]);
-}
+using testing::ExpectSameMode;
+constexpr const int* kAnsi = testing::kAnsiOfPcColor;
 
 TEST(ConsoleTerminal, LinesOfTheScreenWidthAndOneMore) {
   auto run = RunDriver(

@@ -1,6 +1,7 @@
 #include "tests/support/pty_harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -311,6 +312,14 @@ int PtyRun::PendingInput() const {
   int count = 0;
   ::ioctl(slave_, FIONREAD, &count);
   return count;
+}
+
+void ExpectSameMode(const termios& before, const termios& after) {
+  EXPECT_EQ(before.c_iflag, after.c_iflag);
+  EXPECT_EQ(before.c_oflag, after.c_oflag);
+  EXPECT_EQ(before.c_lflag, after.c_lflag);
+  EXPECT_EQ(before.c_cc[VMIN], after.c_cc[VMIN]);
+  EXPECT_EQ(before.c_cc[VTIME], after.c_cc[VTIME]);
 }
 
 }  // namespace pellix::testing

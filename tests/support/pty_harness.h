@@ -40,6 +40,13 @@ struct TerminalCell {
   bool blink;
 };
 
+// The terminal's colour index of a PC colour 0-15.
+inline constexpr int kAnsiOfPcColor[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+// The terminal is back in the mode it was in: input, output and local flags, and the read
+// settings.
+void ExpectSameMode(const termios& before, const termios& after);
+
 class PtyRun {
  public:
   PtyRun(const std::string& program, const std::vector<std::string>& arguments,
