@@ -22,11 +22,14 @@ const std::string kPellix2 = PELLIX2_PROGRAM;
 const std::string kPellscan = PELLSCAN_PROGRAM;
 const std::string kFaketime = "/usr/bin/faketime";
 
+// Every verse has two lines: "Verse N" and "(Reference N)".
 std::string VerseFile(const std::string& cls, int color, int verses) {
   std::string file = "PELLIX VERSE FILE 1.0\r\n" + cls + "\r\n" + std::to_string(color) + "\r\n" +
                      std::to_string(verses) + "\r\n";
-  for (int verse = 1; verse <= verses; ++verse)
-    file += "Verse " + std::to_string(verse) + "\r\n@\r\n";
+  for (int verse = 1; verse <= verses; ++verse) {
+    file +=
+        "Verse " + std::to_string(verse) + "\r\n(Reference " + std::to_string(verse) + ")\r\n@\r\n";
+  }
   return file;
 }
 
@@ -63,7 +66,9 @@ TEST_F(ProgramsOnTheTerminal, VerseOfTheDayUnderItsBanner) {
   EXPECT_EQ(run.RowText(4), "Verse 83");
   EXPECT_EQ(run.Cell(4, 0).foreground, kAnsiOfPcColor[14]);
   EXPECT_FALSE(run.Cell(4, 0).blink);
-  EXPECT_EQ(run.cursorRow(), 5);
+  EXPECT_EQ(run.RowText(5), "(Reference 83)");
+  EXPECT_EQ(run.Cell(5, 0).foreground, kAnsiOfPcColor[14]);
+  EXPECT_EQ(run.cursorRow(), 6);
   EXPECT_EQ(run.cursorColumn(), 0);
   EXPECT_TRUE(run.cursorVisible());
   ExpectSameMode(run.modeBefore(), run.ModeNow());
@@ -77,16 +82,19 @@ TEST_F(ProgramsOnTheTerminal, BlinkingColourAndAStartOnTheBottomRow) {
   PtyRun run(kFaketime, AtNoon({folder.path().string()}), options);
   ASSERT_TRUE(run.WaitForExit()) << run.ScreenText();
   EXPECT_EQ(run.exitStatus(), 0);
-  // Five lines were written above the bottom row, which kept its text; every line written
+  // Six lines were written above the bottom row, which kept its text; every line written
   // scrolled the rows above it.
   EXPECT_EQ(run.RowText(24), "old 25");
-  EXPECT_EQ(run.RowText(22), "Verse 83");
-  EXPECT_EQ(run.Cell(22, 0).foreground, kAnsiOfPcColor[12]);
-  EXPECT_TRUE(run.Cell(22, 0).blink);
+  EXPECT_EQ(run.RowText(21), "Verse 83");
+  EXPECT_EQ(run.RowText(22), "(Reference 83)");
+  for (int row : {21, 22}) {
+    EXPECT_EQ(run.Cell(row, 0).foreground, kAnsiOfPcColor[12]);
+    EXPECT_TRUE(run.Cell(row, 0).blink);
+  }
   EXPECT_EQ(run.RowText(23), "");
   EXPECT_EQ(run.Cell(23, 40).background, kAnsiOfPcColor[0]);  // the freed row, in the verse's fill
-  EXPECT_EQ(run.RowText(18).substr(0, 7), "PELLIX2");
-  EXPECT_EQ(run.RowText(17), "old 24");
+  EXPECT_EQ(run.RowText(17).substr(0, 7), "PELLIX2");
+  EXPECT_EQ(run.RowText(16), "old 24");
   EXPECT_EQ(run.cursorRow(), 23);
   ExpectSameMode(run.modeBefore(), run.ModeNow());
 }
@@ -101,7 +109,7 @@ TEST_F(ProgramsOnTheTerminal, ClsClearsEveryRowFirst) {
   EXPECT_TRUE(run.RowText(0).starts_with("PELLIX2 1.0"));
   EXPECT_EQ(run.RowText(4), "Verse 83");
   EXPECT_EQ(run.Cell(4, 0).foreground, kAnsiOfPcColor[10]);
-  for (int row = 5; row < 25; ++row) EXPECT_EQ(run.RowText(row), "") << row;
+  for (int row = 6; row < 25; ++row) EXPECT_EQ(run.RowText(row), "") << row;
 }
 
 TEST_F(ProgramsOnTheTerminal, ExplainedFaultEndsWithoutPrompt) {
@@ -146,7 +154,7 @@ TEST_F(ProgramsOnTheTerminal, RedirectedOutputIsBytesWhileTheScreenStaysTheTermi
   EXPECT_EQ(run.exitStatus(), 0);
   const std::string file = ReadFile(options.standardOutputFile);
   EXPECT_TRUE(file.starts_with("PELLIX2 1.0 [OS/2] - Bible verse of the day - "));
-  EXPECT_TRUE(file.ends_with("\r\n\r\n\r\nVerse 83\r\n")) << file;
+  EXPECT_TRUE(file.ends_with("\r\n\r\n\r\nVerse 83\r\n(Reference 83)\r\n")) << file;
   EXPECT_EQ(run.RowText(0), "$ pellix2 > out");
   EXPECT_EQ(run.RowText(1), "");  // the colours touched the screen, nothing was drawn on it
   ExpectSameMode(run.modeBefore(), run.ModeNow());
