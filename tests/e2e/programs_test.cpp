@@ -2,6 +2,7 @@
 // the clock fixed by faketime, the counter's total, and the report with its prompt.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -133,6 +134,9 @@ TEST_F(ProgramsOnTheTerminal, UnexplainedErrorShowsTheReportAndWaitsForAKey) {
   EXPECT_EQ(run.RowText(3), "");
   EXPECT_EQ(run.RowText(4), "Hit any key to return to system");
   EXPECT_TRUE(run.StillRunningAfter(700));
+  run.Signal(SIGINT);  // Ctrl-C and Ctrl-Break do not interrupt the run
+  run.Signal(SIGQUIT);
+  EXPECT_TRUE(run.StillRunningAfter(300));
   for (int attempt = 0; attempt < 5 && !run.exited(); ++attempt) {
     run.Type("q");
     run.WaitForExit(1000);
