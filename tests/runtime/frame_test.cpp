@@ -113,7 +113,8 @@ TEST_F(FrameTest, TrapRunningOffItsEndRaisesNoResume) {
                   RaiseError(62);
                 }),
             65535);
-  EXPECT_EQ(output.bytes(), "\r\nNo RESUME in line 1000 of module PELLIX2  at address 2E4B:0020\r\n");
+  EXPECT_EQ(output.bytes(),
+            "\r\nNo RESUME in line 1000 of module PELLIX2  at address 2E4B:0020\r\n");
 }
 
 TEST_F(FrameTest, RemovingTheTrapInsideItRaisesTheErrorAgain) {
