@@ -3,6 +3,7 @@ SHELL := /bin/bash
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 PACKAGE_BUILD ?= build-package
+BENCH_BUILD ?= build-bench
 PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS ?= $(shell nproc)
@@ -55,6 +56,16 @@ uninstall:
 	  done; \
 	done < $(BUILD)/install_manifest.txt
 
+# Benchmarks against the tools a user would use instead, side by side, in a Release build of
+# their own; BENCH_LARGE=1 adds the 1 GB counting case (several GB of temporary files).
+# -Wno-error=restrict: GCC 12 at -O3 warns falsely inside std::string (GCC bug 105329).
+bench:
+	@test -f $(BENCH_BUILD)/build.ninja || cmake -S . -B $(BENCH_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Release -DPELLIX_BENCH=ON -DPELLIX_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS=-Wno-error=restrict $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	python3 bench/run_bench.py --build $(BENCH_BUILD) $(BENCH_FLAGS)
+
 # A Debian package, built with Debian's own compiler and linker flags (hardening included).
 package: deps
 	@if [ ! -f $(PACKAGE_BUILD)/build.ninja ]; then \
@@ -68,4 +79,4 @@ package: deps
 	@ls -1 $(PACKAGE_BUILD)/*.deb
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PACKAGE_BUILD) $(BENCH_BUILD)

@@ -37,7 +37,7 @@ void CountVerses() {
       At(0x004A); PrintNumber(verseTotal);
       At(0x0050); EndProgram();
     }
-    At(0x005C); currentLine = ReadLine(verse_file::kChannel);
+    At(0x005C); ReadLine(verse_file::kChannel, currentLine);
     if (verse_file::IsTerminator(currentLine)) verseTotal = verseTotal + 1.0f;
   }
 }

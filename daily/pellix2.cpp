@@ -125,7 +125,7 @@ void ShowDailyVerse() {
         At(300, 0x01F6); PrintLine("verses you added are terminated by the @ sign on a line by itself.");
         At(300, 0x01FE); EndProgram();
       }
-      At(310, 0x0208); currentLine = ReadLine(verse_file::kChannel);
+      At(310, 0x0208); ReadLine(verse_file::kChannel, currentLine);
       At(320, 0x0214);
       At(330, 0x0224);
     } while (!verse_file::IsTerminator(currentLine));
@@ -149,7 +149,7 @@ void ShowDailyVerse() {
       At(400, 0x02DC); PrintLine("Please edit your PELLTEXT.DAT file with a text editor and fix the error(s).");
       At(400, 0x02E4); EndProgram();
     }
-    At(410, 0x02EE); currentLine = ReadLine(verse_file::kChannel);
+    At(410, 0x02EE); ReadLine(verse_file::kChannel, currentLine);
     At(411, 0x02FA);
     if (currentLine.empty()) {
       At(411, 0x0306); PrintLine(currentLine);

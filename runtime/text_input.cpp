@@ -10,9 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/files.h"
 #include "runtime/frame.h"
@@ -251,6 +256,77 @@ void Store(std::string& text, int byte) {
   if (text.size() < kStringLimit) text += static_cast<char>(byte);
 }
 
+// The bytes that ReadField has to look at one by one: line ends, NUL, Ctrl-Z, and in a numeric
+// field the delimiters. Every other byte is simply stored.
+bool NeedsAttention(unsigned char byte, bool numeric) {
+  switch (byte) {
+    case '\r':
+    case '\n':
+    case 0x00:
+    case kEndOfFileByte:
+      return true;
+    case ' ':
+    case ',':
+      return numeric;
+    default:
+      return false;
+  }
+}
+
+// How many bytes from `bytes` on need no attention. Lines are mostly long runs of text, so a
+// line is scanned sixteen or eight bytes at a time for any byte below 0x1B, where all that
+// matters lies.
+std::size_t PlainRunLength(const unsigned char* bytes, std::size_t count, bool numeric) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  if (!numeric) {
+#ifdef __SSE2__
+    const __m128i highest = _mm_set1_epi8(0x1A);
+    while (i + 16 <= count) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      // A byte at or below 0x1A is its own minimum with 0x1A.
+      const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, highest), block));
+      if (low == 0) {
+        i += 16;
+        continue;
+      }
+      for (const std::size_t end = i + 16; i < end; ++i) {
+        if (NeedsAttention(bytes[i], false)) return i;
+      }
+    }
+#endif
+    while (i + 8 <= count) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, sizeof word);
+      // Non-zero when some byte of the word is below 0x1B.
+      if (((word - kOnes * 0x1B) & ~word & kHighBits) != 0) {
+        for (const std::size_t end = i + 8; i < end; ++i) {
+          if (NeedsAttention(bytes[i], false)) return i;
+        }
+      } else {
+        i += 8;
+      }
+    }
+  }
+  for (; i < count; ++i) {
+    if (NeedsAttention(bytes[i], numeric)) return i;
+  }
+  return count;
+}
+
+// Takes the plain bytes that follow in the buffer in one step, as NextByte and Store would one
+// at a time; whatever needs attention is left for the next NextByte.
+void StorePlainRun(FileChannel& channel, std::string& text, bool numeric) {
+  if (!channel.hasMoreData) return;
+  const unsigned char* next = channel.buffer.get() + channel.bufferPosition;
+  const std::size_t run =
+      PlainRunLength(next, channel.bufferCount - channel.bufferPosition, numeric);
+  const std::size_t kept = std::min(run, kStringLimit - std::min(text.size(), kStringLimit));
+  text.append(reinterpret_cast<const char*>(next), kept);
+  channel.bufferPosition = static_cast<std::uint16_t>(channel.bufferPosition + run);
+}
+
 // After a CR: on a file or a pipe a LF right behind it belongs to the line end.
 void FinishLine(FileChannel& channel) {
   if (channel.deviceKind != DeviceKind::kDiskFile && channel.deviceKind != DeviceKind::kPipe) {
@@ -274,8 +350,8 @@ void FinishDelimitedField(FileChannel& channel) {
   UnreadByte(channel);
 }
 
-// One line, or one numeric field, of the channel.
-std::string ReadField(FileChannel& channel, FieldMode mode) {
+// One line, or one numeric field, of the channel, into `text`.
+void ReadField(FileChannel& channel, FieldMode mode, std::string& text) {
   const bool numeric = mode == FieldMode::kNumeric;
   int byte = NextByte(channel);
   if (byte == kEnd) RaiseError(62);
@@ -283,11 +359,11 @@ std::string ReadField(FileChannel& channel, FieldMode mode) {
     byte = NextByte(channel);
     if (byte == kEnd) RaiseError(62);
   }
-  std::string text;
+  text.clear();
   for (;;) {
     if (byte == '\r') {
       FinishLine(channel);
-      return text;
+      return;
     }
     if (byte == '\n') {
       // A line feed alone does not end a line, nor does a CR right behind line feeds.
@@ -299,17 +375,18 @@ std::string ReadField(FileChannel& channel, FieldMode mode) {
         if (!numeric) Store(text, byte);
         byte = NextByte(channel);
       }
-      if (byte == kEnd) return text;
+      if (byte == kEnd) return;
       continue;
     }
-    if (numeric && byte == ',') return text;
+    if (numeric && byte == ',') return;
     if (numeric && byte == ' ') {
       FinishDelimitedField(channel);
-      return text;
+      return;
     }
     if (byte != 0) Store(text, byte);
+    StorePlainRun(channel, text, numeric);
     byte = NextByte(channel);
-    if (byte == kEnd) return text;
+    if (byte == kEnd) return;
   }
 }
 
@@ -563,11 +640,23 @@ void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view
 }
 
 std::string ReadLine(std::int16_t channel) {
-  return ReadField(CheckChannel(channel), FieldMode::kLine);
+  std::string line;
+  ReadField(CheckChannel(channel), FieldMode::kLine, line);
+  return line;
+}
+
+void ReadLine(std::int16_t channel, std::string& line) {
+  // The line is read into storage kept from the line before, so that reading a long file makes
+  // no allocation per line; `line` changes only when the whole statement succeeds.
+  static std::string next;
+  ReadField(CheckChannel(channel), FieldMode::kLine, next);
+  line.swap(next);
 }
 
 std::string ReadNumericField(std::int16_t channel) {
-  return ReadField(CheckChannel(channel), FieldMode::kNumeric);
+  std::string field;
+  ReadField(CheckChannel(channel), FieldMode::kNumeric, field);
+  return field;
 }
 
 std::int16_t AtEndOfFile(std::int16_t channel) {

@@ -15,6 +15,9 @@ enum class FieldMode { kLine, kNumeric };
 void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view name,
                std::int16_t recordLength = -1);
 std::string ReadLine(std::int16_t channel);
+// The same statement with the result assigned to `line`, reusing storage between lines; on a
+// run-time error `line` keeps what it held.
+void ReadLine(std::int16_t channel, std::string& line);
 std::int16_t AtEndOfFile(std::int16_t channel);
 void CloseAll();
 

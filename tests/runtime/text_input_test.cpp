@@ -140,6 +140,33 @@ TEST_F(TextInputTest, LinesAcrossBlockBoundaries) {
   }
 }
 
+// Long runs of text are taken many bytes at a time: a byte that matters is found at any place.
+TEST_F(TextInputTest, BytesThatMatterAtEveryPlaceInARun) {
+  for (std::size_t place = 0; place < 40; ++place) {
+    SCOPED_TRACE(place);
+    const std::string before(place, 'a');
+    const std::string after(40 - place, 'b');
+    Open(before + std::string(1, '\0') + after + "\nc" + before + "\r" + after + "\r\n" + before +
+         "\x1a" + after);
+    Lines expected{before + after + "\nc" + before, after};
+    // Ctrl-Z right at the start of a line leaves no line to read.
+    if (!before.empty()) expected.push_back(before);
+    EXPECT_EQ(ReadAllLines(), expected);
+    CloseAll();
+  }
+}
+
+TEST_F(TextInputTest, ReadingIntoAStringGivesTheSameLinesAndKeepsItOnError) {
+  Open("first line of the file\r\nsecond\r\n");
+  std::string line = "held before";
+  ReadLine(1, line);
+  EXPECT_EQ(line, "first line of the file");
+  ReadLine(1, line);
+  EXPECT_EQ(line, "second");
+  EXPECT_RUNTIME_ERROR(ReadLine(1, line), 62);
+  EXPECT_EQ(line, "second");
+}
+
 TEST_F(TextInputTest, CtrlZRightAtABlockBoundary) {
   for (std::size_t length : {511, 512, 513}) {
     SCOPED_TRACE(length);
