@@ -32,8 +32,8 @@ class Screen {
                           int count) = 0;
   // Rows top..bottom, columns left..right (inclusive) move up by lines; freed rows are filled
   // with the given cell. lines >= the rectangle's height clears it.
-  virtual void ScrollUp(int top, int left, int bottom, int right, int lines,
-                        std::uint8_t character, std::uint8_t attribute) = 0;
+  virtual void ScrollUp(int top, int left, int bottom, int right, int lines, std::uint8_t character,
+                        std::uint8_t attribute) = 0;
   virtual void Beep(int frequencyHz, int durationMs) = 0;
   // One console operation is complete: what it drew may go to the device in one piece.
   virtual void EndUpdate() {}

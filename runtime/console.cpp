@@ -344,6 +344,7 @@ void NoteReportLineEnd() {
   if (s.outputRedirected) return;
   s.cursorColumn = 1;
   if (s.cursorRow < s.screenHeight) ++s.cursorRow;
+  if (screen != nullptr && s.screenTouched) PlaceCursor();
 }
 
 void FlushScreen() {

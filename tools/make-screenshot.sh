@@ -22,7 +22,7 @@ mkdir -p "$(dirname "$output")"
 # A shell-like prompt line, then the program; the session stays open until it is captured.
 tmux -u -L "$socket" -f /dev/null new-session -d -s shot -x "$columns" -y "$rows" \
   "clear; printf '\$ pellix2 %s\n' '$verses';
-   faketime '2026-01-01 12:00:00' '$build/pellix2' '$verses' </dev/null;
+   faketime -f '2026-01-01 12:00:00' '$build/pellix2' '$verses' </dev/null;
    tmux -L '$socket' wait-for -S finished; sleep 60"
 timeout 20 tmux -L "$socket" wait-for finished
 tmux -L "$socket" capture-pane -t shot -p -e >"$capture"

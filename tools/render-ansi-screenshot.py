@@ -24,8 +24,10 @@ SGR = re.compile(r"\x1b\[([0-9;]*)m")
 def parse(capture, columns, rows):
     """Cells as (character, foreground, background), rows x columns."""
     screen = [[(" ", DEFAULT_FG, DEFAULT_BG)] * columns for _ in range(rows)]
+    # The capture sends a colour only where it changes, so it carries over from row to row.
+    fg, bg = DEFAULT_FG, DEFAULT_BG
     for row, line in enumerate(capture.splitlines()[:rows]):
-        fg, bg, column, position = DEFAULT_FG, DEFAULT_BG, 0, 0
+        column, position = 0, 0
         for match in list(SGR.finditer(line)) + [None]:
             end = match.start() if match else len(line)
             for character in line[position:end]:

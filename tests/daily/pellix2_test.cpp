@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/host.h"
 #include "platform/memory_screen.h"
 #include "tests/support/temp_dir.h"
@@ -255,6 +256,52 @@ TEST_F(DailyVerseTest, FaultsOfTheFileAreExplained) {
     EXPECT_EQ(Run("", c.time), 0);
     EXPECT_EQ(output.bytes(), c.expected);
   }
+}
+
+// Whatever the file holds, the run ends in an explanation or a report, never anything else.
+TEST_F(DailyVerseTest, BadInputEndsInAnExplanationOrAReport) {
+  const std::string report75 =
+      "\r\n\r\nPath/File access error in line 1000 of module PELLIX2  at address 2E4B:04BA\r\n";
+  directory.Write("junk/PELLTEXT.DAT", std::string("\x00\xFF\x1B[2J\x9B\x07\r\n\x1A", 10));
+  directory.Write("huge/PELLTEXT.DAT", std::string(1 << 20, 'x'));
+  directory.Write("noends/PELLTEXT.DAT", std::string(4096, 'y'));
+  directory.MakeDirectory("dir/PELLTEXT.DAT");
+  struct Case {
+    const char* tail;
+    std::string expected;
+    int resultCode;
+  };
+  for (const Case& c : {Case{"junk", kSignature, 0}, Case{"huge", kSignature, 0},
+                        Case{"noends", kSignature, 0}, Case{"dir", report75, 65535}}) {
+    SCOPED_TRACE(c.tail);
+    output.clear();
+    EXPECT_EQ(Run(c.tail), c.resultCode);
+    EXPECT_EQ(output.bytes(), c.expected);
+  }
+}
+
+TEST_F(DailyVerseTest, FileThatCannotBeOpenedOrReadIsReported) {
+  directory.Write("PELLTEXT.DAT", VerseFile("NOCLS", "14", "150", 150));
+  platform::ScopedSystemCalls calls;
+  platform::systemCalls.open = [](const char*, int) {
+    errno = EACCES;
+    return -1;
+  };
+  EXPECT_EQ(Run(""), 65535);
+  EXPECT_EQ(output.bytes(),
+            "\r\n\r\nPath/File access error in line 1000 of module PELLIX2  at address "
+            "2E4B:04BA\r\n");
+
+  platform::systemCalls = platform::RealSystemCalls();
+  platform::systemCalls.read = [](int, void*, std::size_t) -> long {
+    errno = EIO;
+    return -1;
+  };
+  output.clear();
+  EXPECT_EQ(Run(""), 65535);
+  EXPECT_EQ(output.bytes(),
+            "\r\n\r\nPath/File access error in line 1000 of module PELLIX2  at address "
+            "2E4B:04BA\r\n");
 }
 
 TEST_F(DailyVerseTest, ColourAndCountOnOneLineLeaveLineFourToTheFirstVerse) {

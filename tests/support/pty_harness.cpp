@@ -1,0 +1,325 @@
+#include "tests/support/pty_harness.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace pellix::testing {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Utf8(std::uint32_t code) {
+  std::string out;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
+int ColourIndex(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+    return -1;
+  }
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  return -2;
+}
+
+bool Excluded(const char* entry) {
+  for (const char* name : {"TERM=", "NO_COLOR=", "COLUMNS=", "LINES="}) {
+    if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& arguments,
+               const PtyOptions& options)
+    : silent_(options.silentTerminal) {
+  vterm_ = vterm_new(options.rows, options.columns);
+  vterm_set_utf8(vterm_, 1);
+  screen_ = vterm_obtain_screen(vterm_);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = [](VTermProp property, VTermValue* value, void* self) {
+    return OnTermProp(property, value, self);
+  };
+  callbacks.bell = OnBell;
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_reset(screen_, 1);
+  vterm_output_set_callback(vterm_, OnOutput, this);
+  for (std::size_t line = 0; line < options.screenLines.size(); ++line) {
+    Feed((line == 0 ? "" : "\r\n") + options.screenLines[line]);
+  }
+  Feed("\x1b[" + std::to_string(options.cursorRow + 1) + ";" +
+       std::to_string(options.cursorColumn + 1) + "H");
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  ::tcgetattr(slave_, &modeBefore_);
+
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!Excluded(*entry)) environment.emplace_back(*entry);
+  }
+  if (options.term) environment.push_back("TERM=" + *options.term);
+  if (options.noColor) environment.push_back("NO_COLOR=" + *options.noColor);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argumentCopy{program};
+  argumentCopy.insert(argumentCopy.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : argumentCopy) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  child_ = ::fork();
+  if (child_ < 0) throw std::runtime_error("fork failed");
+  if (child_ == 0) {
+    ::close(master_);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signalNumber : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE}) {
+      ::signal(signalNumber, SIG_DFL);
+    }
+    if (::login_tty(slave_) != 0) ::_exit(126);
+    if (!options.standardOutputFile.empty()) {
+      int file = ::open(options.standardOutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) ::_exit(126);
+      ::dup2(file, 1);
+      ::close(file);
+    }
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  // The parent keeps the terminal's other side open, so that its mode can still be read after
+  // the program has ended.
+}
+
+PtyRun::~PtyRun() {
+  if (!exited_ && child_ > 0) {
+    ::kill(child_, SIGKILL);
+    ::waitpid(child_, &status_, 0);
+  }
+  if (master_ >= 0) ::close(master_);
+  if (slave_ >= 0) ::close(slave_);
+  if (vterm_ != nullptr) vterm_free(vterm_);
+}
+
+void PtyRun::OnOutput(const char* bytes, std::size_t length, void* self) {
+  auto* run = static_cast<PtyRun*>(self);
+  if (run->silent_ || run->master_ < 0) return;
+  while (length > 0) {
+    ssize_t written = ::write(run->master_, bytes, length);
+    if (written <= 0) return;
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+int PtyRun::OnTermProp(int property, void* value, void* self) {
+  if (property == VTERM_PROP_CURSORVISIBLE) {
+    static_cast<PtyRun*>(self)->cursorVisible_ = static_cast<VTermValue*>(value)->boolean != 0;
+  }
+  return 1;
+}
+
+int PtyRun::OnBell(void* self) {
+  ++static_cast<PtyRun*>(self)->bells_;
+  return 1;
+}
+
+void PtyRun::Feed(std::string_view bytes) {
+  vterm_input_write(vterm_, bytes.data(), bytes.size());
+}
+
+void PtyRun::Take(std::string_view bytes) {
+  received_.append(bytes);
+  Feed(bytes);
+}
+
+void PtyRun::Reap() {
+  if (exited_) return;
+  if (::waitpid(child_, &status_, WNOHANG) == child_) exited_ = true;
+}
+
+void PtyRun::Pump(int timeoutMs, bool (*done)(PtyRun&, const void*), const void* context) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (done(*this, context)) return;
+    const bool wasExited = exited_;
+    pollfd entry{master_, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, 10);
+    if (ready > 0 && (entry.revents & POLLIN) != 0) {
+      char chunk[4096];
+      ssize_t got = ::read(master_, chunk, sizeof chunk);
+      if (got > 0) {
+        Take(std::string_view(chunk, static_cast<std::size_t>(got)));
+        continue;
+      }
+    }
+    // Once the program has ended and nothing more is waiting, its output is complete.
+    if (wasExited && ready == 0) {
+      if (done(*this, context)) return;
+      if (Clock::now() >= deadline) return;
+    }
+    Reap();
+    if (Clock::now() >= deadline) return;
+  }
+}
+
+bool PtyRun::WaitForText(std::string_view text, int timeoutMs) {
+  Pump(
+      timeoutMs,
+      [](PtyRun& run, const void* wanted) {
+        return run.ScreenText().find(*static_cast<const std::string_view*>(wanted)) !=
+               std::string::npos;
+      },
+      &text);
+  return ScreenText().find(text) != std::string::npos;
+}
+
+bool PtyRun::WaitForExit(int timeoutMs) {
+  // Done when the program has ended and its last output has been read.
+  struct Drain {
+    int quietPolls = 0;
+  } drain;
+  Pump(
+      timeoutMs,
+      [](PtyRun& run, const void* state) {
+        auto* d = const_cast<Drain*>(static_cast<const Drain*>(state));
+        if (!run.exited_) return false;
+        pollfd entry{run.master_, POLLIN, 0};
+        if (::poll(&entry, 1, 20) > 0) {
+          d->quietPolls = 0;
+          return false;
+        }
+        return ++d->quietPolls >= 3;
+      },
+      &drain);
+  return exited_;
+}
+
+bool PtyRun::StillRunningAfter(int milliseconds) {
+  Pump(
+      milliseconds, [](PtyRun& run, const void*) { return run.exited_; }, nullptr);
+  return !exited_;
+}
+
+void PtyRun::Type(std::string_view keys) {
+  [[maybe_unused]] ssize_t written = ::write(master_, keys.data(), keys.size());
+}
+
+void PtyRun::Signal(int signalNumber) {
+  ::kill(child_, signalNumber);
+}
+
+int PtyRun::exitStatus() const {
+  return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
+
+int PtyRun::terminatingSignal() const {
+  return WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+}
+
+TerminalCell PtyRun::Cell(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+  TerminalCell result;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+    result.text += Utf8(cell.chars[i]);
+  }
+  if (result.text.empty()) result.text = " ";
+  result.foreground = ColourIndex(cell.fg, true);
+  result.background = ColourIndex(cell.bg, false);
+  result.blink = cell.attrs.blink != 0;
+  return result;
+}
+
+std::string PtyRun::RowText(int row) const {
+  int rows = 0;
+  int columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  std::string text;
+  for (int column = 0; column < columns; ++column) text += Cell(row, column).text;
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string PtyRun::ScreenText() const {
+  int rows = 0;
+  int columns = 0;
+  vterm_get_size(vterm_, &rows, &columns);
+  std::string text;
+  for (int row = 0; row < rows; ++row) text += RowText(row) + "\n";
+  return text;
+}
+
+int PtyRun::cursorRow() const {
+  VTermPos position;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return position.row;
+}
+
+int PtyRun::cursorColumn() const {
+  VTermPos position;
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);
+  return position.col;
+}
+
+termios PtyRun::ModeNow() const {
+  termios mode{};
+  ::tcgetattr(slave_, &mode);
+  return mode;
+}
+
+}  // namespace pellix::testing
+
+namespace pellix::testing {
+
+int PtyRun::PendingInput() const {
+  int count = 0;
+  ::ioctl(slave_, FIONREAD, &count);
+  return count;
+}
+
+void ExpectSameMode(const termios& before, const termios& after) {
+  EXPECT_EQ(before.c_iflag, after.c_iflag);
+  EXPECT_EQ(before.c_oflag, after.c_oflag);
+  EXPECT_EQ(before.c_lflag, after.c_lflag);
+  EXPECT_EQ(before.c_cc[VMIN], after.c_cc[VMIN]);
+  EXPECT_EQ(before.c_cc[VTIME], after.c_cc[VTIME]);
+}
+
+}  // namespace pellix::testing
