@@ -122,6 +122,8 @@ PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& argum
       ::close(file);
     }
     if (options.openFileLimit > 0) {
+      // The limit counts from the standard handles: nothing else inherited takes a place.
+      ::close_range(3, ~0U, 0);
       const rlimit limit = {static_cast<rlim_t>(options.openFileLimit),
                             static_cast<rlim_t>(options.openFileLimit)};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
