@@ -169,9 +169,12 @@ void PutCharacter(std::uint8_t character) {
       screen->Beep(800, 250);
       return;
     case kTab:
+      // A row narrower than the first tab stop has none: there the blanks end with the row,
+      // where they would otherwise go on from row to row for ever.
       do {
         PutGlyph(kBlank);
-      } while ((s.cursorColumn - 1) % 8 != 0);
+      } while ((s.cursorColumn - 1) % 8 != 0 &&
+               !(s.screenWidth < 8 && s.cursorColumn > s.screenWidth));
       return;
     case kLineFeed:
     case kReturn:

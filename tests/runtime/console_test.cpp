@@ -74,6 +74,17 @@ TEST_F(ConsoleTest, FullRowOf255ColumnsWrapsBeforeTheNextGlyph) {
   EXPECT_EQ(Column(), 9);
 }
 
+TEST_F(ConsoleTest, TabOnARowNarrowerThanTheFirstStopEndsWithTheRow) {
+  Start(1, 1, 5, 25);
+  PrintText("ab");
+  PutChar('\t');
+  EXPECT_EQ(Row(), 1);
+  EXPECT_EQ(Column(), 6);
+  EXPECT_EQ(screen->RowText(0), "ab");
+  PrintText("c");
+  EXPECT_EQ(screen->RowText(1), "c");
+}
+
 TEST_F(ConsoleTest, UnknownCursorCountsAsTheBottomRow) {
   Start(0);
   EXPECT_EQ(Row(), 24);
