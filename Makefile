@@ -2,6 +2,8 @@
 SHELL := /bin/bash
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 PACKAGE_BUILD ?= build-package
 BENCH_BUILD ?= build-bench
 PREFIX ?= /usr/local
@@ -9,7 +11,7 @@ DESTDIR ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure run test test-sanitize lint bench fuzz install uninstall package clean
+.PHONY: all deps configure run test test-sanitize lint bench fuzz fuzz-smoke install uninstall package clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -31,6 +33,28 @@ test-sanitize: deps
 	@test -f $(SANITIZE_BUILD)/build.ninja || CC=clang CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLIX_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Each fuzz target runs FUZZ_SECONDS over its committed seeds (fuzz/corpus/<name>) and what it
+# found before (build-fuzz/corpus/<name>); a finding stops the run and is kept in
+# build-fuzz/findings. Paths are absolute: targets work in folders of their own.
+FUZZ_TARGETS = $(patsubst fuzz/%_fuzzer.cpp,%,$(wildcard fuzz/*_fuzzer.cpp))
+fuzz: deps
+	@test -f $(FUZZ_BUILD)/build.ninja || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLIX_FUZZ=ON -DPELLIX_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@set -e; root=$$(pwd); for target in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$target $(FUZZ_BUILD)/findings; \
+	  echo "== fuzz_$$target for $(FUZZ_SECONDS) s"; \
+	  $(FUZZ_BUILD)/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 \
+	    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=$$root/$(FUZZ_BUILD)/findings/$$target- \
+	    $$root/$(FUZZ_BUILD)/corpus/$$target $$root/fuzz/corpus/$$target 2>&1 \
+	    | grep -E '^(#[0-9]+ +(INITED|DONE)|stat::(number_of_executed_units|new_units_added|peak_rss_mb)|==[0-9]+==|SUMMARY|.*invariant failed|  [^ ])' ; \
+	  test $${PIPESTATUS[0]} -eq 0; \
+	done
+
+# The fuzz targets for a short while each, as CI runs them.
+fuzz-smoke:
+	$(MAKE) fuzz FUZZ_SECONDS=10
 
 # Static analysis of the product code: clang-tidy (.clang-tidy) and cppcheck, both clean.
 LINT_SOURCES = $(wildcard daily/*.cpp counter/*.cpp runtime/*.cpp platform/*.cpp)
@@ -79,4 +103,4 @@ package: deps
 	@ls -1 $(PACKAGE_BUILD)/*.deb
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(PACKAGE_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(BENCH_BUILD)

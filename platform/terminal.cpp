@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -121,7 +122,7 @@ extern "C" void EndBySignal(int signalNumber) {
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
   ::sigaction(signalNumber, &standard, nullptr);
-  ::raise(signalNumber);  // held until this handler returns
+  (void)::raise(signalNumber);  // held until this handler returns
   errno = savedErrno;
 }
 
@@ -575,9 +576,15 @@ bool ControllingTerminal::GetCursor(int& row, int& column) {
       std::size_t end = replies.find_first_not_of("0123456789;?", start + 2);
       if (end == std::string::npos) break;
       if (replies[end] == 'R' && !known) {
+        // A reply's numbers come from outside: one too long for an int is no position.
         int r = 0;
         int c = 0;
-        if (std::sscanf(replies.c_str() + start + 2, "%d;%d", &r, &c) == 2 && r > 0 && c > 0) {
+        const char* const last = replies.data() + end;
+        const auto [afterRow, rowError] = std::from_chars(replies.data() + start + 2, last, r);
+        const bool rowRead = rowError == std::errc{} && afterRow != last && *afterRow == ';';
+        const auto [afterColumn, columnError] =
+            rowRead ? std::from_chars(afterRow + 1, last, c) : std::from_chars_result{};
+        if (rowRead && columnError == std::errc{} && afterColumn == last && r > 0 && c > 0) {
           row = r - 1;
           column = c - 1;
           known = true;
@@ -677,7 +684,7 @@ std::unique_ptr<TerminalSession> OpenControllingTerminal() {
   restored = 0;
   static bool registered = false;
   if (!registered) {
-    std::atexit(RestoreAtExit);
+    (void)std::atexit(RestoreAtExit);
     registered = true;
   }
   CatchEndingSignal(SIGHUP, &previousHangup);

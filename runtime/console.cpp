@@ -109,7 +109,7 @@ void WriteRun(std::string_view run) {
     }
     screen->WriteCharacters(s.cursorRow - 1, s.cursorColumn - 1, run.substr(0, bytes),
                             s.textAttribute);
-    s.cursorColumn = static_cast<std::uint8_t>(s.cursorColumn + cells);
+    s.cursorColumn = static_cast<std::uint16_t>(s.cursorColumn + cells);
     PlaceCursor();
     run.remove_prefix(bytes);
   }
@@ -169,9 +169,12 @@ void PutCharacter(std::uint8_t character) {
       screen->Beep(800, 250);
       return;
     case kTab:
+      // A row narrower than the first tab stop has none: there the blanks end with the row,
+      // where they would otherwise go on from row to row for ever.
       do {
         PutGlyph(kBlank);
-      } while ((s.cursorColumn - 1) % 8 != 0);
+      } while ((s.cursorColumn - 1) % 8 != 0 &&
+               !(s.screenWidth < 8 && s.cursorColumn > s.screenWidth));
       return;
     case kLineFeed:
     case kReturn:
@@ -272,7 +275,7 @@ void InitConsole() {
     column = 0;
   }
   s.cursorRow = static_cast<std::uint8_t>(std::clamp(row + 1, 1, int{s.screenHeight}));
-  s.cursorColumn = static_cast<std::uint8_t>(std::clamp(column + 1, 1, int{s.screenWidth}));
+  s.cursorColumn = static_cast<std::uint16_t>(std::clamp(column + 1, 1, int{s.screenWidth}));
   if (s.cursorRow == s.screenHeight) {
     s.cursorRow = static_cast<std::uint8_t>(s.screenHeight - 1);
     s.scrollPending = true;
@@ -282,7 +285,7 @@ void InitConsole() {
 void CloseConsole() {
   const ConsoleState& s = state();
   if (!s.screenTouched || screen == nullptr) return;
-  screen->SetCursor(s.cursorRow - 1, std::min(s.cursorColumn, s.screenWidth) - 1);
+  screen->SetCursor(s.cursorRow - 1, std::min<int>(s.cursorColumn, s.screenWidth) - 1);
   screen->SetCursorVisible(true);
   screen->EndUpdate();
 }

@@ -18,7 +18,8 @@ struct ConsoleState {
   std::uint8_t viewTop = 1;
   std::uint8_t viewBottom = 24;
   std::uint8_t cursorRow = 1;
-  std::uint8_t cursorColumn = 1;  // screenWidth + 1: the row is full, the next glyph wraps
+  // screenWidth + 1: the row is full, the next glyph wraps; 256 on a row of 255 columns.
+  std::uint16_t cursorColumn = 1;
   std::uint8_t foreground = 7;
   std::uint8_t background = 0;
   std::uint8_t border = 0;

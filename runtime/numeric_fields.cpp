@@ -158,8 +158,11 @@ void CheckSuffix(char suffix, const Number& number) {
     case '@': {
       // A currency value: a signed 64-bit count of ten-thousandths, so from
       // -922337203685477.5808 to 922337203685477.5807.
-      long double tenThousandths = static_cast<long double>(value) * 10000.0L;
-      if (!(tenThousandths >= -0x1p63L && tenThousandths < 0x1p63L)) RaiseError(kTypeMismatch);
+      constexpr long double kTwoToThe63 = 9223372036854775808.0L;
+      const long double tenThousandths = static_cast<long double>(value) * 10000.0L;
+      if (!(tenThousandths >= -kTwoToThe63 && tenThousandths < kTwoToThe63)) {
+        RaiseError(kTypeMismatch);
+      }
       break;
     }
     default:  // "!" and "#" are any number

@@ -57,6 +57,34 @@ TEST_F(ConsoleTest, SizeIsCappedAt255) {
   EXPECT_EQ(consoleState.screenHeight, 255);
 }
 
+// The widest row: its last glyph leaves the cursor one column beyond it, where the next one
+// wraps, and a TAB there still ends.
+TEST_F(ConsoleTest, FullRowOf255ColumnsWrapsBeforeTheNextGlyph) {
+  Start(1, 1, 300, 25);
+  PrintText(std::string(255, 'x'));
+  EXPECT_EQ(Row(), 1);
+  EXPECT_EQ(Column(), 256);
+  PrintText("y");
+  EXPECT_EQ(screen->At(1, 0).character, "y");
+  EXPECT_EQ(Row(), 2);
+  EXPECT_EQ(Column(), 2);
+  PrintText(std::string(250, 'z'));
+  PutChar('\t');
+  EXPECT_EQ(Row(), 3);
+  EXPECT_EQ(Column(), 9);
+}
+
+TEST_F(ConsoleTest, TabOnARowNarrowerThanTheFirstStopEndsWithTheRow) {
+  Start(1, 1, 5, 25);
+  PrintText("ab");
+  PutChar('\t');
+  EXPECT_EQ(Row(), 1);
+  EXPECT_EQ(Column(), 6);
+  EXPECT_EQ(screen->RowText(0), "ab");
+  PrintText("c");
+  EXPECT_EQ(screen->RowText(1), "c");
+}
+
 TEST_F(ConsoleTest, UnknownCursorCountsAsTheBottomRow) {
   Start(0);
   EXPECT_EQ(Row(), 24);

@@ -6,14 +6,16 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 
+#include "tests/support/number_format_reference.h"
+
 namespace pellix {
+
+using testing::ReferenceFormatNumber;
 namespace {
 
 struct Example {
@@ -71,64 +73,6 @@ TEST(FormatNumberTest, InfinitiesAndNotANumberAreNamed) {
   EXPECT_EQ(FormatNumber(std::numeric_limits<float>::quiet_NaN()), " NAN");
 }
 
-// ---------------------------------------------------------------------------------------------
-// The second computation. The C library prints the exact decimal value (at most 112 significant
-// digits for a single); its first 17 digits as an integer are rounded to 16 and then to 7 by
-// integer arithmetic, and the text is laid out with printf.
-
-std::string Reference(float value) {
-  char exact[160];
-  std::snprintf(exact, sizeof exact, "%.120e", std::fabs(static_cast<double>(value)));
-  // exact is "d.ddd...de[+-]XX".
-  std::int64_t first17 = exact[0] - '0';
-  for (int i = 2; i < 18; ++i) first17 = first17 * 10 + (exact[i] - '0');
-  int power = std::atoi(std::strchr(exact, 'e') + 1);  // of the first digit
-
-  std::int64_t sixteen = first17 / 10 + (first17 % 10 >= 5 ? 1 : 0);
-  if (sixteen == 10'000'000'000'000'000) {
-    sixteen /= 10;
-    ++power;
-  }
-  const std::int64_t eighthDigit = sixteen / 100'000'000 % 10;
-  std::int64_t seven = sixteen / 1'000'000'000 + (eighthDigit >= 5 ? 1 : 0);
-  if (seven == 10'000'000) {
-    seven /= 10;
-    ++power;
-  }
-  int count = 7;
-  while (seven % 10 == 0) {
-    seven /= 10;
-    --count;
-  }
-  const int lastPower = power - (count - 1);
-  const int beforePoint = power + 1;
-
-  std::string text = std::signbit(value) ? "-" : " ";
-  char buffer[64];
-  if (std::abs(lastPower) <= 7 && beforePoint <= 7) {
-    if (lastPower >= 0) {
-      std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(seven));
-      text += buffer + std::string(static_cast<std::size_t>(lastPower), '0');
-    } else {
-      // The digits after the point, padded with zeros in front to their place.
-      std::int64_t scale = 1;
-      for (int i = 0; i < -lastPower; ++i) scale *= 10;
-      std::string fraction = std::to_string(seven % scale);
-      fraction.insert(0, static_cast<std::size_t>(-lastPower) - fraction.size(), '0');
-      if (seven / scale > 0) text += std::to_string(seven / scale);
-      text += "." + fraction;
-    }
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(seven));
-    const std::string digits = buffer;
-    text += digits.substr(0, 1);
-    if (digits.size() > 1) text += "." + digits.substr(1);
-    std::snprintf(buffer, sizeof buffer, "E%+03d", power);
-    text += buffer;
-  }
-  return text;
-}
-
 float FromBits(std::uint32_t bits) {
   float value = 0;
   std::memcpy(&value, &bits, sizeof value);
@@ -144,7 +88,7 @@ std::uint32_t BitsOf(float value) {
 // Compares one value; returns false (after one failure) so that a broken build stops early.
 bool MatchesReference(float value) {
   if (value == 0 || !std::isfinite(value)) return true;
-  const std::string expected = Reference(value);
+  const std::string expected = ReferenceFormatNumber(value);
   const std::string got = FormatNumber(value);
   if (got == expected) return true;
   ADD_FAILURE() << "bits 0x" << std::hex << BitsOf(value) << " (" << std::dec
@@ -157,7 +101,7 @@ TEST(FormatNumberTest, ReferenceAgreesWithTheExamples) {
   for (const Example& example : kExamples) {
     if (example.value == 0) continue;
     SCOPED_TRACE(::testing::Message() << "value " << static_cast<double>(example.value));
-    EXPECT_EQ(Reference(example.value), example.text);
+    EXPECT_EQ(ReferenceFormatNumber(example.value), example.text);
   }
 }
 

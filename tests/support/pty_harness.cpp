@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -119,6 +120,13 @@ PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& argum
       if (file < 0) ::_exit(126);
       ::dup2(file, 1);
       ::close(file);
+    }
+    if (options.openFileLimit > 0) {
+      // The limit counts from the standard handles: nothing else inherited takes a place.
+      ::close_range(3, ~0U, 0);
+      const rlimit limit = {static_cast<rlim_t>(options.openFileLimit),
+                            static_cast<rlim_t>(options.openFileLimit)};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
     }
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);

@@ -31,6 +31,8 @@ struct PtyOptions {
   std::string standardOutputFile;
   // A terminal that never answers its questions.
   bool silentTerminal = false;
+  // The program's limit on open descriptors (RLIMIT_NOFILE); 0 leaves the limit alone.
+  int openFileLimit = 0;
 };
 
 struct TerminalCell {
