@@ -43,25 +43,10 @@ constexpr char16_t kCp437[256] = {
     u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0',
 };
 
-std::string Utf8(char16_t code) {
-  std::string out;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return out;
-}
-
 const std::array<std::string, 256>& GlyphTable() {
   static const std::array<std::string, 256> table = [] {
     std::array<std::string, 256> glyphs;
-    for (int byte = 0; byte < 256; ++byte) glyphs[byte] = Utf8(kCp437[byte]);
+    for (int byte = 0; byte < 256; ++byte) glyphs[byte] = EncodeUtf8(kCp437[byte]);
     return glyphs;
   }();
   return table;
@@ -107,6 +92,26 @@ std::size_t CellCharacterLength(std::string_view bytes) {
 
 std::string_view Cp437Glyph(std::uint8_t byte) {
   return GlyphTable()[byte];
+}
+
+std::string EncodeUtf8(std::uint32_t code) {
+  std::string out;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
 }
 
 }  // namespace pellix::platform

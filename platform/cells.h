@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pellix::platform {
@@ -17,5 +18,8 @@ std::size_t CellCharacterLength(std::string_view bytes);
 // for 0x01-0x1F, the house for 0x7F, the accented letters, box drawing and Greek above; NUL is
 // a blank. Never a control code.
 std::string_view Cp437Glyph(std::uint8_t byte);
+
+// A code point as UTF-8.
+std::string EncodeUtf8(std::uint32_t code);
 
 }  // namespace pellix::platform

@@ -1,5 +1,7 @@
 #include "tests/support/pty_harness.h"
 
+#include "platform/cells.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -24,25 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Utf8(std::uint32_t code) {
-  std::string out;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-  return out;
-}
 
 int ColourIndex(const VTermColor& colour, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
@@ -266,7 +249,7 @@ TerminalCell PtyRun::Cell(int row, int column) const {
   vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
   TerminalCell result;
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-    result.text += Utf8(cell.chars[i]);
+    result.text += platform::EncodeUtf8(cell.chars[i]);
   }
   if (result.text.empty()) result.text = " ";
   result.foreground = ColourIndex(cell.fg, true);
