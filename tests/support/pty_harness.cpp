@@ -1,7 +1,5 @@
 #include "tests/support/pty_harness.h"
 
-#include "platform/cells.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -18,6 +16,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/cells.h"
+
 extern char** environ;
 
 namespace pellix::testing {
@@ -25,7 +25,6 @@ namespace pellix::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
 
 int ColourIndex(const VTermColor& colour, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
