@@ -22,10 +22,14 @@ namespace {
 float verseTotal = 0;
 std::string currentLine;
 
-void At(std::uint16_t offset) { MarkStatement(0, offset); }
+void At(std::uint16_t offset) {
+  MarkStatement(0, offset);
+}
 
 }  // namespace
 
+// Each line: the statement's mark (source line, code address), then the statement.
+// clang-format off
 void CountVerses() {
   currentLine.clear();
   At(0x0012); OpenInput("I", verse_file::kChannel, verse_file::kCounterFileName);
@@ -41,5 +45,7 @@ void CountVerses() {
     if (verse_file::IsTerminator(currentLine)) verseTotal = verseTotal + 1.0f;
   }
 }
+
+// clang-format on
 
 }  // namespace pellix::counter

@@ -38,13 +38,19 @@ std::int16_t versesToSkip = 0;
 std::int16_t skipCounter = 0;
 std::int16_t trappedError = 0;
 
-std::string Left(const std::string& text, std::size_t count) { return text.substr(0, count); }
+std::string Left(const std::string& text, std::size_t count) {
+  return text.substr(0, count);
+}
 
-void At(std::uint16_t line, std::uint16_t offset) { MarkStatement(line, offset); }
+void At(std::uint16_t line, std::uint16_t offset) {
+  MarkStatement(line, offset);
+}
 
 }  // namespace
 
-void SetArgumentText(std::string text) { argumentText = std::move(text); }
+void SetArgumentText(std::string text) {
+  argumentText = std::move(text);
+}
 
 void ResetProgramVariables() {
   dataDirectory.clear();
@@ -65,6 +71,8 @@ std::string CommandTail() {
   return tail;
 }
 
+// Each line: the statement's mark (source line, code address), then the statement.
+// clang-format off
 void ShowDailyVerse() {
   ResetProgramVariables();
   At(119, 0x0010); dataDirectory = CommandTail();
@@ -207,5 +215,7 @@ void VerseFileErrorHandler() {
   }
   At(1000, 0x04BA); RaiseError(static_cast<std::int16_t>(ErrorNumber()));
 }
+
+// clang-format on
 
 }  // namespace pellix::daily

@@ -1,11 +1,12 @@
 #include "platform/process.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <unistd.h>
 
 namespace pellix::platform {
 
@@ -16,7 +17,9 @@ void IgnoreInterrupts() {
   for (int signal : {SIGINT, SIGQUIT, SIGPIPE}) ::sigaction(signal, &ignore, nullptr);
 }
 
-bool IsRedirected(int descriptor) { return ::isatty(descriptor) == 0; }
+bool IsRedirected(int descriptor) {
+  return ::isatty(descriptor) == 0;
+}
 
 void SleepMilliseconds(int milliseconds) {
   timespec remaining{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};

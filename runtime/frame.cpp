@@ -142,7 +142,9 @@ void WriteBytes(std::string_view text) {
   for (char byte : text) activeHost->standardOutput->Write(std::string_view(&byte, 1));
 }
 
-void WriteMessage(std::uint16_t identifier) { WriteBytes(MessageText(identifier)); }
+void WriteMessage(std::uint16_t identifier) {
+  WriteBytes(MessageText(identifier));
+}
 
 void WriteLineEnd() {
   WriteBytes("\r\n");
@@ -212,7 +214,9 @@ void EndWithReport(std::uint16_t number, const CallingPosition& position) {
   CloseDown();
 }
 
-[[noreturn]] void Raise(std::uint16_t number) { throw RuntimeError(number); }
+[[noreturn]] void Raise(std::uint16_t number) {
+  throw RuntimeError(number);
+}
 
 // A main routine or a trap that runs off its end.
 [[noreturn]] void ReachedEnd() {
@@ -275,7 +279,9 @@ void SetErrorTrap(Routine handler) {
   errorState.errorLine = 0;
 }
 
-std::uint16_t ErrorNumber() { return errorState.currentError; }
+std::uint16_t ErrorNumber() {
+  return errorState.currentError;
+}
 
 void RaiseError(std::int16_t number) {
   Raise(number >= 1 && number <= 255 ? static_cast<std::uint16_t>(number) : 5);
@@ -286,9 +292,13 @@ void EndProgram() {
   throw ProgramEnd{};
 }
 
-platform::Host& ActiveHost() { return *activeHost; }
+platform::Host& ActiveHost() {
+  return *activeHost;
+}
 
-const ModuleInfo* ActiveModule() { return activeModule; }
+const ModuleInfo* ActiveModule() {
+  return activeModule;
+}
 
 int RunProgram(const ModuleInfo& module, Routine mainRoutine, platform::Host& host) {
   activeModule = &module;

@@ -5,12 +5,12 @@
 
 #include "runtime/frame.h"
 
-#define EXPECT_RUNTIME_ERROR(statement, expected)                                    \
-  do {                                                                               \
-    try {                                                                            \
-      statement;                                                                     \
+#define EXPECT_RUNTIME_ERROR(statement, expected)                                       \
+  do {                                                                                  \
+    try {                                                                               \
+      statement;                                                                        \
       ADD_FAILURE() << #statement " raised no run-time error, expected " << (expected); \
-    } catch (const ::pellix::RuntimeError& error) {                                  \
-      EXPECT_EQ(error.number(), (expected)) << #statement;                           \
-    }                                                                                \
+    } catch (const ::pellix::RuntimeError& error) {                                     \
+      EXPECT_EQ(error.number(), (expected)) << #statement;                              \
+    }                                                                                   \
   } while (false)
