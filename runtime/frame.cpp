@@ -292,10 +292,6 @@ void EndProgram() {
   throw ProgramEnd{};
 }
 
-platform::Host& ActiveHost() {
-  return *activeHost;
-}
-
 const ModuleInfo* ActiveModule() {
   return activeModule;
 }

@@ -76,9 +76,7 @@ std::uint16_t ErrorNumber();
 [[noreturn]] void EndProgram();
 std::string MessageText(std::uint16_t identifier);
 
-// The host services and module of the run in progress, for the support operations; no module
-// outside a run.
-platform::Host& ActiveHost();
+// The module of the run in progress, for the support operations; none outside a run.
 const ModuleInfo* ActiveModule();
 
 }  // namespace pellix
