@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+
+#include "platform/files.h"
 
 #define FUZZ_CHECK(condition, detail)                                                             \
   do {                                                                                            \
@@ -30,6 +33,21 @@ inline std::string Escaped(std::string_view bytes) {
     }
   }
   return text + "\"";
+}
+
+// Descriptors opened through the file seam and not yet closed; a run of a target must end with
+// none.
+inline int descriptorsOpen = 0;
+
+inline int CountedOpen(const char* path, int flags) {
+  int descriptor = platform::RealSystemCalls().open(path, flags);
+  if (descriptor >= 0) ++descriptorsOpen;
+  return descriptor;
+}
+
+inline int CountedClose(int descriptor) {
+  --descriptorsOpen;
+  return platform::RealSystemCalls().close(descriptor);
 }
 
 }  // namespace pellix::fuzz

@@ -17,19 +17,6 @@
 namespace pellix::fuzz {
 namespace {
 
-int descriptorsOpen = 0;
-
-int CountedOpen(const char* path, int flags) {
-  int descriptor = platform::RealSystemCalls().open(path, flags);
-  if (descriptor >= 0) ++descriptorsOpen;
-  return descriptor;
-}
-
-int CountedClose(int descriptor) {
-  --descriptorsOpen;
-  return platform::RealSystemCalls().close(descriptor);
-}
-
 // The working folder named as the drive's current directory: upper case and 8.3 already, so
 // that every component of a full name must obey the rules.
 int FixedCurrentDirectory(std::string* path) {

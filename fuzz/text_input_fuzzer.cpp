@@ -23,24 +23,11 @@ namespace {
 
 std::vector<std::size_t> readSizes;
 std::size_t nextReadSize = 0;
-int descriptorsOpen = 0;
-
 long ShortRead(int descriptor, void* buffer, std::size_t count) {
   if (!readSizes.empty()) {
     count = std::min(count, readSizes[nextReadSize++ % readSizes.size()]);
   }
   return platform::RealSystemCalls().read(descriptor, buffer, count);
-}
-
-int CountedOpen(const char* path, int flags) {
-  int descriptor = platform::RealSystemCalls().open(path, flags);
-  if (descriptor >= 0) ++descriptorsOpen;
-  return descriptor;
-}
-
-int CountedClose(int descriptor) {
-  --descriptorsOpen;
-  return platform::RealSystemCalls().close(descriptor);
 }
 
 testing::TempDir& Folder() {
