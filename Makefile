@@ -83,7 +83,7 @@ uninstall:
 # Benchmarks against the tools a user would use instead, side by side, in a Release build of
 # their own; BENCH_LARGE=1 adds the 1 GB counting case (several GB of temporary files).
 # -Wno-error=restrict: GCC 12 at -O3 warns falsely inside std::string (GCC bug 105329).
-bench:
+bench: deps
 	@test -f $(BENCH_BUILD)/build.ninja || cmake -S . -B $(BENCH_BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Release -DPELLIX_BENCH=ON -DPELLIX_TESTS=OFF \
 	  -DCMAKE_CXX_FLAGS=-Wno-error=restrict $(CMAKE_FLAGS)

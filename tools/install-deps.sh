@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
           libbenchmark-dev libvterm-dev pkg-config faketime bible-kjv fortune-mod
-          clang-tidy cppcheck man-db groff-base lintian dpkg-dev)
+          clang-tidy cppcheck man-db groff-base lintian dpkg-dev python3)
 
 missing=()
 for package in "${packages[@]}"; do
