@@ -189,6 +189,14 @@ TEST_F(ProgramsOnTheTerminal, CounterWithoutTheFileReportsAndPromptsOnlyOnTheTer
     EXPECT_EQ(run.exitStatus(), 255);
     ExpectSameMode(run.modeBefore(), run.ModeNow());
   }
+  {
+    // Standard input redirected, output on the terminal: the report without the prompt.
+    PtyRun run("/bin/sh", {"-c", "exec \"$0\" </dev/null", kPellscan});
+    ASSERT_TRUE(run.WaitForExit(3000)) << run.ScreenText();
+    EXPECT_EQ(run.exitStatus(), 255);
+    EXPECT_EQ(run.RowText(1), "File not found in module PELLSCAN at address 1D62:0012");
+    EXPECT_EQ(run.ScreenText().find("Hit any key"), std::string::npos);
+  }
   PtyOptions options;
   options.standardOutputFile = (folder.path() / "report").string();
   PtyRun run(kPellscan, {}, options);
