@@ -120,14 +120,16 @@ bool ReadDecimalNumber(std::string_view text, std::size_t position, Number& numb
   double value = 0;
   auto [end, error] = std::from_chars(clean.data(), clean.data() + clean.size(), value);
   if (error == std::errc::result_out_of_range) {
-    // Out of range is either too large for double precision or too small to be anything but 0.
-    std::size_t leadingZeros = integerPart.find_first_not_of('0');
-    long magnitude = leadingZeros == std::string::npos
-                         ? 0
-                         : static_cast<long>(integerPart.size() - leadingZeros);
-    long exponentValue = exponent.size() > 9 ? 999999999L : std::stol("0" + exponent);
-    if (exponentSign > 0 && magnitude + exponentValue > 0) RaiseError(kOverflow);
-    if (exponentSign < 0 && magnitude - exponentValue > 0) RaiseError(kOverflow);
+    // Out of range is either too large for double precision or too small to be anything but 0;
+    // which one, the place of the first significant digit and the exponent tell together.
+    const std::size_t firstSignificant = (integerPart + fraction).find_first_not_of('0');
+    const long placesBeforePoint =
+        firstSignificant == std::string::npos
+            ? 0
+            : static_cast<long>(integerPart.size()) - static_cast<long>(firstSignificant);
+    const long exponentValue =
+        exponentSign * (exponent.size() > 9 ? 999999999L : std::stol("0" + exponent));
+    if (placesBeforePoint + exponentValue > 0) RaiseError(kOverflow);
     value = 0;
   }
   number.value = value;

@@ -211,6 +211,44 @@ TEST_F(DailyVerseTest, CommandTailForms) {
   }
 }
 
+TEST(CommandTailTest, ArgumentTextBecomesTheTail) {
+  struct Case {
+    std::string arguments;
+    std::string tail;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", ""},
+           {"   ", ""},
+           {"  c:\\verses", "C:\\VERSES"},
+           {"D:\\X ", "D:\\X "},        // a blank at the end stays
+           {"\tx", "\tX"},              // a TAB is no blank
+           {"a\rb", "A"},               // copying stops at a carriage return
+           {"\xe9t\xe9", "\xe9T\xe9"},  // only a-z change
+           {std::string(300, 'q'), std::string(256, 'Q')},
+       }) {
+    SCOPED_TRACE(c.arguments);
+    SetArgumentText(c.arguments);
+    EXPECT_EQ(CommandTail(), c.tail);
+  }
+}
+
+TEST_F(DailyVerseTest, DriveAloneAndTrailingSlashGetTheirBackslash) {
+  // C: stands for the root directory, which holds no verse file here.
+  EXPECT_EQ(Run("c:"), 0);
+  EXPECT_EQ(output.bytes(), kMissing);
+  directory.Write("VERSES/PELLTEXT.DAT", VerseFile("NOCLS", "14", "1", 1));
+  output.clear();
+  EXPECT_EQ(Run(directory.path().string() + "/verses/"), 0);
+  EXPECT_EQ(output.bytes(), Shown(1));
+}
+
+TEST_F(DailyVerseTest, HeaderFaultWithoutAnExplanationEndsInTheReport) {
+  directory.Write("PELLTEXT.DAT", VerseFile("NOCLS", "14.5%", "1", 1));
+  EXPECT_EQ(Run(""), 65535);
+  EXPECT_EQ(output.bytes(),
+            "\r\n\r\nType mismatch in line 1000 of module PELLIX2  at address 2E4B:04BA\r\n");
+}
+
 TEST_F(DailyVerseTest, NoTailAndNoFileExplainsWhereToPutIt) {
   EXPECT_EQ(Run(""), 0);
   EXPECT_EQ(output.bytes(), kMissing);

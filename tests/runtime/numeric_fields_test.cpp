@@ -64,6 +64,8 @@ TEST(ParseNumberTest, FieldsAndTheirValues) {
       {"1E", 1},
       {"1E-400", 0},
       {"0.00001E5", 1},
+      {"." + std::string(400, '0') + "1E10", 0},  // far below double precision: nothing
+      {"0" + std::string(400, '0') + "1E-5", 0},
       // Out of range.
       {"32768", 6, kRaises},
       {"-32769", 6, kRaises},
@@ -74,6 +76,7 @@ TEST(ParseNumberTest, FieldsAndTheirValues) {
       {"1E400", 6, kRaises},
       {std::string(400, '9'), 6, kRaises},
       {"1" + std::string(400, '0') + "E-1", 6, kRaises},
+      {"." + std::string(10, '0') + "1E400", 6, kRaises},
       // Hexadecimal and octal: 16-bit patterns, longer ones as 32-bit patterns.
       {"&H1F", 31},
       {"&h1f", 31},
