@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
+#include "platform/memory_screen.h"
 #include "runtime/console.h"
 #include "tests/support/runtime_error.h"
 
@@ -164,25 +165,9 @@ struct PromptCase {
 
 class PromptTest : public FrameTest, public ::testing::WithParamInterface<PromptCase> {};
 
-class SilentScreen final : public platform::Screen {
- public:
-  Mode GetMode() override { return {80, 25}; }
-  bool GetCursor(int& row, int& column) override {
-    row = 0;
-    column = 0;
-    return true;
-  }
-  void SetCursor(int, int) override {}
-  void SetCursorVisible(bool) override {}
-  void WriteCharacters(int, int, std::string_view, std::uint8_t) override {}
-  void WriteCells(int, int, std::uint8_t, std::uint8_t, int) override {}
-  void ScrollUp(int, int, int, int, int, std::uint8_t, std::uint8_t) override {}
-  void Beep(int, int) override {}
-};
-
 TEST_P(PromptTest, PromptFollowsTheReportUnlessAHandleIsRedirected) {
   const PromptCase& c = GetParam();
-  SilentScreen screen;
+  platform::MemoryScreen screen(80, 25);
   host.outputRedirected = c.outputRedirected;
   host.inputRedirected = c.inputRedirected;
   host.screen = c.hasScreen ? &screen : nullptr;
