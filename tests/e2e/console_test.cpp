@@ -236,11 +236,7 @@ TEST(ConsoleTerminal, EndingSignalDuringThePromptRestoresTheMode) {
     PtyRun run(kDriver, {"color=12", "line=before", "error=53"});
     ASSERT_TRUE(run.WaitForText("Hit any key to return to system"));
     run.StillRunningAfter(700);  // the prompt has switched the terminal to raw mode by now
-    run.Signal(signalNumber);
-    ASSERT_TRUE(run.WaitForExit());
-    EXPECT_EQ(run.terminatingSignal(), signalNumber);
-    EXPECT_TRUE(run.cursorVisible());
-    ExpectSameMode(run.modeBefore(), run.ModeNow());
+    testing::EndBySignalAndExpectSaneTerminal(run, signalNumber);
   }
 }
 

@@ -191,21 +191,13 @@ TEST_F(SafetyTest, EndingSignalsDuringOutputAndPrompt) {
     {
       PtyRun run(kPellix2, {folder.path().string()});
       ASSERT_TRUE(run.WaitForText("Verse 1 line"));
-      run.Signal(signalNumber);
-      ASSERT_TRUE(run.WaitForExit());
-      EXPECT_EQ(run.terminatingSignal(), signalNumber);
-      EXPECT_TRUE(run.cursorVisible());
-      ExpectSameMode(run.modeBefore(), run.ModeNow());
+      testing::EndBySignalAndExpectSaneTerminal(run, signalNumber);
     }
     {
       PtyRun run(kPellscan, {}, {});  // no verse file where it runs: the report and the prompt
       ASSERT_TRUE(run.WaitForText("Hit any key to return to system"));
       run.StillRunningAfter(700);
-      run.Signal(signalNumber);
-      ASSERT_TRUE(run.WaitForExit());
-      EXPECT_EQ(run.terminatingSignal(), signalNumber);
-      EXPECT_TRUE(run.cursorVisible());
-      ExpectSameMode(run.modeBefore(), run.ModeNow());
+      testing::EndBySignalAndExpectSaneTerminal(run, signalNumber);
     }
   }
 }

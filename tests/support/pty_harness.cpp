@@ -312,4 +312,12 @@ void ExpectSameMode(const termios& before, const termios& after) {
   EXPECT_EQ(before.c_cc[VTIME], after.c_cc[VTIME]);
 }
 
+void EndBySignalAndExpectSaneTerminal(PtyRun& run, int signalNumber) {
+  run.Signal(signalNumber);
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.terminatingSignal(), signalNumber);
+  EXPECT_TRUE(run.cursorVisible());
+  ExpectSameMode(run.modeBefore(), run.ModeNow());
+}
+
 }  // namespace pellix::testing

@@ -49,6 +49,12 @@ inline constexpr int kAnsiOfPcColor[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14
 // settings.
 void ExpectSameMode(const termios& before, const termios& after);
 
+class PtyRun;
+
+// Ends the run with an ending signal and checks that it died of it with the terminal sane:
+// cursor shown, mode as before.
+void EndBySignalAndExpectSaneTerminal(PtyRun& run, int signalNumber);
+
 class PtyRun {
  public:
   PtyRun(const std::string& program, const std::vector<std::string>& arguments,
