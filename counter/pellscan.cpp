@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "daily/verse_file.h"
+#include "versefile/verse_file.h"
 #include "runtime/console.h"
 #include "runtime/number_format.h"
 #include "runtime/text_input.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "daily/verse_file.h"
+#include "versefile/verse_file.h"
 #include "runtime/console.h"
 #include "runtime/numeric_fields.h"
 #include "runtime/random.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "daily/verse_file.h"
+#include "versefile/verse_file.h"
 
 namespace pellix {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "daily/verse_file.h"
+#include "versefile/verse_file.h"
 
 namespace {
 
