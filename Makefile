@@ -11,22 +11,44 @@ DESTDIR ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure run test test-sanitize lint bench fuzz fuzz-smoke install uninstall package clean
+.PHONY: all deps deps-build deps-package configure configure-tests programs run test test-sanitize \
+        lint bench fuzz fuzz-smoke install uninstall package clean
 
+# Everything the build directory is configured for: the programs, and the tests once `make test`
+# has asked for them.
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Debian packages: everything (tests, sanitizers, lint, fuzzing, benchmarks), or only what
+# building the programs, or the Debian package, needs.
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh all
+deps-build:
+	@tools/install-deps.sh build
+deps-package:
+	@tools/install-deps.sh package
 
+# A new build directory is configured for the programs only, so that neither GoogleTest nor
+# libvterm is needed to build, run or install them.
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 configure:
-	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	@test -f $(BUILD)/build.ninja || $(CONFIGURE) -DPELLIX_TESTS=OFF
+
+# A build directory configured without the tests gets them here.
+configure-tests:
+	@grep -qx 'PELLIX_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null && test -f $(BUILD)/build.ninja \
+	  || $(CONFIGURE) -DPELLIX_TESTS=ON
+
+# The programs and what installing them takes (the CMake target `programs`), nothing else.
+programs: deps-build configure
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 
 # Shows a verse of the day from the sample verse file.
-run: all
+run: programs
 	@$(BUILD)/pellix2 examples
 
-test: deps all
+test: deps configure-tests
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
@@ -64,7 +86,7 @@ lint: deps all
 	  --std=c++20 --quiet -I . daily counter runtime platform
 
 # Installs into $(DESTDIR)$(PREFIX); the build's install_manifest.txt remembers what went where.
-install: all
+install: programs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Removes exactly what the last install put in place (give the same DESTDIR), then our own folders (share/pellix,
@@ -91,14 +113,14 @@ bench: deps
 	python3 bench/run_bench.py --build $(BENCH_BUILD) $(BENCH_FLAGS)
 
 # A Debian package, built with Debian's own compiler and linker flags (hardening included).
-package: deps
+package: deps-package
 	@if [ ! -f $(PACKAGE_BUILD)/build.ninja ]; then \
 	  export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
 	  CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
 	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-	  cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None -DPELLIX_TESTS=OFF; \
+	  cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None -DPELLIX_TESTS=OFF -DPELLIX_DEBIAN_PACKAGE=ON; \
 	fi
-	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target programs
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 	@ls -1 $(PACKAGE_BUILD)/*.deb
 

@@ -142,7 +142,7 @@ void ShowDailyVerse() {
 
   At(360, 0x0250); SetColor(kBannerColor);
   At(370, 0x025C); PrintLine("PELLIX2 1.0 [OS/2] - Bible verse of the day - free software, no warranty");
-  At(371, 0x0268); PrintLine("       Add your own verses: edit PELLTEXT.DAT, then run PELLSCAN");
+  At(371, 0x0268); PrintLine("       Add your own verses: edit PELLTEXT.DAT, then run pellscan");
   At(371, 0x0274); SetColor(textColor);
   At(371, 0x0280); PrintLine("");
   At(371, 0x028C); PrintLine("");

@@ -28,7 +28,7 @@ namespace {
 const std::string kCrLf = "\r\n";
 const std::string kBanner =
     "PELLIX2 1.0 [OS/2] - Bible verse of the day - free software, no warranty\r\n"
-    "       Add your own verses: edit PELLTEXT.DAT, then run PELLSCAN\r\n\r\n\r\n";
+    "       Add your own verses: edit PELLTEXT.DAT, then run pellscan\r\n\r\n\r\n";
 // The first line of each explanation, and the number of its lines.
 struct Explanation {
   const char* firstLine;

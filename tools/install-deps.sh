@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when they are missing and we
-# run as root. Anyone else is told what to install.
+# Installs the Debian packages that a task needs, when they are missing and we run as root.
+# Anyone else is told the exact command. The set is the first argument:
+#   build    the programs only (make run, make install)
+#   package  the programs and the Debian package (make package)
+#   all      everything: tests, sanitizers, fuzzing, lint, benchmarks (the default)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
-          libbenchmark-dev libvterm-dev pkg-config faketime bible-kjv fortune-mod
-          clang-tidy cppcheck man-db groff-base lintian dpkg-dev python3)
+build=(cmake ninja-build g++ pkg-config)
+package=("${build[@]}" dpkg-dev file)
+all=("${package[@]}" clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
+     libvterm-dev faketime bible-kjv fortune-mod clang-tidy cppcheck man-db groff-base lintian
+     python3 bash-completion)
+
+case "${1:-all}" in
+  build) packages=("${build[@]}") ;;
+  package) packages=("${package[@]}") ;;
+  all) packages=("${all[@]}") ;;
+  *) echo "usage: $0 [build|package|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -21,7 +21,7 @@ using platform::ClockReading;
 const std::string kCrLf = "\r\n";
 const std::string kBanner =
     "PELLIX2 1.0 [OS/2] - Bible verse of the day - free software, no warranty\r\n"
-    "       Add your own verses: edit PELLTEXT.DAT, then run PELLSCAN\r\n"
+    "       Add your own verses: edit PELLTEXT.DAT, then run pellscan\r\n"
     "\r\n\r\n";
 
 // A verse file in the regular form: signature, switch, colour, count, then the verses, each

@@ -84,7 +84,7 @@ class NoKeyboard final : public platform::Keyboard {
 
 const std::string kBanner =
     "PELLIX2 1.0 [OS/2] - Bible verse of the day - free software, no warranty\r\n"
-    "       Add your own verses: edit PELLTEXT.DAT, then run PELLSCAN\r\n\r\n\r\n";
+    "       Add your own verses: edit PELLTEXT.DAT, then run pellscan\r\n\r\n\r\n";
 
 // Verse files whose lines are 60 bytes long, so that lines cross the 512-byte blocks.
 std::string Line(int number) {
