@@ -65,7 +65,7 @@ void ScrollRegion() {
 // Every operation that touches the screen comes through here first.
 void TouchScreen() {
   ConsoleState& s = state();
-  if (s.screenUnavailable || screen == nullptr) RaiseError(68);
+  if (s.screenUnavailable || screen == nullptr) RaiseError(ErrorCode::kDeviceUnavailable);
   if (s.screenTouched) return;
   s.screenTouched = true;
   screen->SetCursorVisible(false);
@@ -320,7 +320,7 @@ void NewLine() {
 void SetColor(std::int16_t foreground) {
   Update update;
   TouchScreen();
-  if (foreground < 0 || foreground > 31) RaiseError(5);
+  if (foreground < 0 || foreground > 31) RaiseError(ErrorCode::kIllegalFunctionCall);
   ConsoleState& s = state();
   s.foreground = static_cast<std::uint8_t>(foreground);
   std::uint8_t attribute =

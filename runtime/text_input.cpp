@@ -68,6 +68,10 @@ std::string ToUpper(std::string_view text) {
   return upper;
 }
 
+[[noreturn]] void RaiseSystemError(int error, SystemStep step) {
+  RaiseError(ErrorForSystemAnswer(error, step));
+}
+
 // ============================================================================================
 // Names: the 8.3 rules of one component
 // ============================================================================================
@@ -184,12 +188,11 @@ std::string HostPath(const std::string& fullName) {
         hostPath = JoinHostPath(hostPath, component);
         continue;
       }
-      RaiseError(
-          static_cast<std::int16_t>(ErrorForSystemAnswer(listing.error, SystemStep::kDirectory)));
+      RaiseSystemError(listing.error, SystemStep::kDirectory);
     }
     const std::string* match = MatchEntry(listing.names, component);
     if (match == nullptr && !last) {
-      RaiseError(static_cast<std::int16_t>(ErrorForSystemAnswer(ENOENT, SystemStep::kDirectory)));
+      RaiseSystemError(ENOENT, SystemStep::kDirectory);
     }
     hostPath = JoinHostPath(hostPath, match != nullptr ? *match : component);
   }
@@ -208,13 +211,14 @@ FileChannel* FindChannel(std::int16_t channel) {
 // The check at the start of every input statement.
 FileChannel& CheckChannel(std::int16_t channel) {
   FileChannel* open = channel >= 1 ? FindChannel(channel) : nullptr;
-  if (open == nullptr) RaiseError(52);
-  if (open->mode == ChannelMode::kOutput || open->mode == ChannelMode::kAppend) RaiseError(62);
-  if (open->mode == ChannelMode::kBinary) RaiseError(54);
+  if (open == nullptr) RaiseError(ErrorCode::kBadFileNameOrNumber);
+  if (open->mode == ChannelMode::kOutput || open->mode == ChannelMode::kAppend)
+    RaiseError(ErrorCode::kInputPastEndOfFile);
+  if (open->mode == ChannelMode::kBinary) RaiseError(ErrorCode::kBadFileMode);
   return *open;
 }
 
-std::uint16_t ReadErrorNumber(const FileChannel& channel, int error) {
+ErrorCode ReadErrorNumber(const FileChannel& channel, int error) {
   return ErrorForSystemAnswer(
       error, channel.isCharacterDevice ? SystemStep::kReadDevice : SystemStep::kReadFile);
 }
@@ -226,7 +230,7 @@ int NextByte(FileChannel& channel) {
     platform::ReadAnswer answer =
         platform::Read(channel.handle.descriptor, channel.buffer.get(), channel.bufferSize);
     if (answer.error != 0) {
-      RaiseError(static_cast<std::int16_t>(ReadErrorNumber(channel, answer.error)));
+      RaiseError(ReadErrorNumber(channel, answer.error));
     }
     if (answer.count == 0) {
       channel.hasMoreData = false;
@@ -354,10 +358,10 @@ void FinishDelimitedField(FileChannel& channel) {
 void ReadField(FileChannel& channel, FieldMode mode, std::string& text) {
   const bool numeric = mode == FieldMode::kNumeric;
   int byte = NextByte(channel);
-  if (byte == kEnd) RaiseError(62);
+  if (byte == kEnd) RaiseError(ErrorCode::kInputPastEndOfFile);
   while (numeric && byte == ' ') {
     byte = NextByte(channel);
-    if (byte == kEnd) RaiseError(62);
+    if (byte == kEnd) RaiseError(ErrorCode::kInputPastEndOfFile);
   }
   text.clear();
   for (;;) {
@@ -420,10 +424,6 @@ std::vector<std::string> ProgramArguments(std::string_view commandLine) {
   return arguments;
 }
 
-[[noreturn]] void RaiseSystemError(int error, SystemStep step) {
-  RaiseError(static_cast<std::int16_t>(ErrorForSystemAnswer(error, step)));
-}
-
 // Step 9 for the devices that can be read. Returns what was opened.
 platform::OpenedInput OpenNamedDevice(std::string_view device, std::string_view name,
                                       DeviceKind& kind) {
@@ -444,13 +444,13 @@ platform::OpenedInput OpenNamedDevice(std::string_view device, std::string_view 
   if (device == "PIPE") {
     kind = DeviceKind::kPipe;
     std::vector<std::string> arguments = ProgramArguments(name.substr(5));
-    if (arguments.empty()) RaiseError(64);
+    if (arguments.empty()) RaiseError(ErrorCode::kBadFileName);
     platform::OpenedInput input = platform::StartProgram(arguments);
     if (input.error != 0) RaiseSystemError(input.error, SystemStep::kOpen);
     return input;
   }
   // The screen, the console and the printers give nothing to read.
-  RaiseError(54);
+  RaiseError(ErrorCode::kBadFileMode);
 }
 
 }  // namespace
@@ -459,36 +459,38 @@ platform::OpenedInput OpenNamedDevice(std::string_view device, std::string_view 
 // Operations
 // ============================================================================================
 
-std::uint16_t ErrorForSystemAnswer(int error, SystemStep step) {
+ErrorCode ErrorForSystemAnswer(int error, SystemStep step) {
   switch (error) {
     case EMFILE:
     case ENFILE:
-      return 67;
+      return ErrorCode::kTooManyFiles;
     case EBUSY:
     case ETXTBSY:
     case EAGAIN:
       // Another process holds the file locked or busy.
-      return step == SystemStep::kReadDevice ? 57 : 70;
+      return step == SystemStep::kReadDevice ? ErrorCode::kDeviceIoError
+                                             : ErrorCode::kPermissionDenied;
     default:
       break;
   }
   switch (step) {
     case SystemStep::kOpen:
-      if (error == ENOENT) return 53;
-      if (error == ENOTDIR) return 76;
-      return 75;
+      if (error == ENOENT) return ErrorCode::kFileNotFound;
+      if (error == ENOTDIR) return ErrorCode::kPathNotFound;
+      return ErrorCode::kPathFileAccessError;
     case SystemStep::kDirectory:
-      if (error == ENOENT || error == ENOTDIR) return 76;
-      return 75;
+      if (error == ENOENT || error == ENOTDIR) return ErrorCode::kPathNotFound;
+      return ErrorCode::kPathFileAccessError;
     case SystemStep::kOpenDevice:
-      if (error == ENOENT || error == ENXIO || error == ENODEV) return 68;
-      return 75;
+      if (error == ENOENT || error == ENXIO || error == ENODEV)
+        return ErrorCode::kDeviceUnavailable;
+      return ErrorCode::kPathFileAccessError;
     case SystemStep::kReadFile:
-      return 75;
+      return ErrorCode::kPathFileAccessError;
     case SystemStep::kReadDevice:
-      return 57;
+      return ErrorCode::kDeviceIoError;
   }
-  return 75;
+  return ErrorCode::kPathFileAccessError;
 }
 
 std::string NormalizeFileName(std::string_view name) {
@@ -498,7 +500,7 @@ std::string NormalizeFileName(std::string_view name) {
     name.remove_prefix(2);
   }
   // Drive C: is the host's root and the only drive there is.
-  if (drive != 'C') RaiseError(68);
+  if (drive != 'C') RaiseError(ErrorCode::kDeviceUnavailable);
 
   // The path as the drive and its components, each with the separator written before it.
   struct Component {
@@ -509,7 +511,7 @@ std::string NormalizeFileName(std::string_view name) {
   std::size_t length = 2;
   if (name.empty() || !IsSeparator(name.front())) {
     platform::WorkingDirectory directory = platform::CurrentDirectory();
-    if (directory.error != 0) RaiseError(68);
+    if (directory.error != 0) RaiseError(ErrorCode::kDeviceUnavailable);
     std::string_view rest = directory.path;
     while (!rest.empty()) {
       std::size_t end = rest.find('/', 1);
@@ -530,7 +532,7 @@ std::string NormalizeFileName(std::string_view name) {
       char separator = components.back().separator;
       components.pop_back();
       if (text == "..") {
-        if (components.empty()) RaiseError(64);
+        if (components.empty()) RaiseError(ErrorCode::kBadFileName);
         length -= 1 + components.back().text.size();
         components.pop_back();
       }
@@ -540,23 +542,23 @@ std::string NormalizeFileName(std::string_view name) {
         ++length;
       }
     } else if (!text.empty() && text.front() == '.') {
-      RaiseError(64);
+      RaiseError(ErrorCode::kBadFileName);
     }
   };
   for (char c : name) {
     c = ToUpper(c);
-    if (IsForbiddenInName(c)) RaiseError(64);
+    if (IsForbiddenInName(c)) RaiseError(ErrorCode::kBadFileName);
     if (IsSeparator(c)) {
       if (!components.empty()) finish(false);
       builder = ComponentBuilder{};
       components.push_back({c, ""});
       ++length;
     } else {
-      if (!builder.Add(c)) RaiseError(64);
+      if (!builder.Add(c)) RaiseError(ErrorCode::kBadFileName);
       length += builder.text().size() - components.back().text.size();
       components.back().text = builder.text();
     }
-    if (length > kPathLimit) RaiseError(64);
+    if (length > kPathLimit) RaiseError(ErrorCode::kBadFileName);
   }
   finish(true);
 
@@ -570,8 +572,8 @@ std::string NormalizeFileName(std::string_view name) {
 
 void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view name,
                std::int16_t recordLength) {
-  if (channel < 0 || channel > 255) RaiseError(52);
-  if (modeText.empty()) RaiseError(54);
+  if (channel < 0 || channel > 255) RaiseError(ErrorCode::kBadFileNameOrNumber);
+  if (modeText.empty()) RaiseError(ErrorCode::kBadFileMode);
   ChannelMode mode;
   switch (ToUpper(modeText.front())) {
     case 'I':
@@ -590,9 +592,9 @@ void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view
       mode = ChannelMode::kBinary;
       break;
     default:
-      RaiseError(54);
+      RaiseError(ErrorCode::kBadFileMode);
   }
-  if (name.empty()) RaiseError(52);
+  if (name.empty()) RaiseError(ErrorCode::kBadFileNameOrNumber);
   std::optional<std::string_view> device = DeviceName(name);
   std::string fullName;
   if (device) {
@@ -600,24 +602,26 @@ void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view
   } else {
     fullName = NormalizeFileName(name);
     std::size_t lastSeparator = fullName.find_last_of("\\/");
-    if (fullName.find_first_of("*?", lastSeparator) != std::string::npos) RaiseError(64);
+    if (fullName.find_first_of("*?", lastSeparator) != std::string::npos)
+      RaiseError(ErrorCode::kBadFileName);
   }
-  if (channel == 0) RaiseError(52);
-  if (channelTable[static_cast<std::size_t>(channel)] != nullptr) RaiseError(55);
-  if (recordLength != -1 && recordLength <= 0) RaiseError(5);
+  if (channel == 0) RaiseError(ErrorCode::kBadFileNameOrNumber);
+  if (channelTable[static_cast<std::size_t>(channel)] != nullptr)
+    RaiseError(ErrorCode::kFileAlreadyOpen);
+  if (recordLength != -1 && recordLength <= 0) RaiseError(ErrorCode::kIllegalFunctionCall);
   if (device) {
     const ModuleInfo* module = ActiveModule();
-    if (module != nullptr && module->devicesRemoved) RaiseError(80);
+    if (module != nullptr && module->devicesRemoved) RaiseError(ErrorCode::kFeatureRemoved);
   } else {
     for (const auto& other : channelTable) {
       if (other != nullptr && other->fullName == fullName &&
           (other->mode == ChannelMode::kOutput || other->mode == ChannelMode::kAppend)) {
-        RaiseError(55);
+        RaiseError(ErrorCode::kFileAlreadyOpen);
       }
     }
   }
   // Writing, random and binary access are not part of this run-time.
-  if (mode != ChannelMode::kInput) RaiseError(73);
+  if (mode != ChannelMode::kInput) RaiseError(ErrorCode::kFeatureUnavailable);
 
   auto opened = std::make_unique<FileChannel>();
   if (device) {
@@ -662,11 +666,12 @@ std::string ReadNumericField(std::int16_t channel) {
 std::int16_t AtEndOfFile(std::int16_t channel) {
   if (channel == 0) {
     if (errorState.inputRedirected) return 0;
-    RaiseError(52);
+    RaiseError(ErrorCode::kBadFileNameOrNumber);
   }
   FileChannel* open = FindChannel(channel);
-  if (open == nullptr) RaiseError(52);
-  if (open->mode == ChannelMode::kOutput || open->mode == ChannelMode::kAppend) RaiseError(54);
+  if (open == nullptr) RaiseError(ErrorCode::kBadFileNameOrNumber);
+  if (open->mode == ChannelMode::kOutput || open->mode == ChannelMode::kAppend)
+    RaiseError(ErrorCode::kBadFileMode);
   if (!open->hasMoreData) return -1;
   if (NextByte(*open) == kEnd) return -1;
   UnreadByte(*open);
