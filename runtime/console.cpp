@@ -264,7 +264,6 @@ void InitConsole() {
   s.viewBottom = static_cast<std::uint8_t>(s.screenHeight - 1);
   s.foreground = 7;
   s.background = 0;
-  s.border = 0;
   s.textAttribute = 0x07;
   s.fillAttribute = 0x07;
   int row = 0;
@@ -301,20 +300,9 @@ void PrintText(std::string_view text) {
   WriteItem(text);
 }
 
-void PrintItem(std::string_view text) {
-  Update update;
-  WriteItem(text);
-}
-
 void PutChar(std::uint8_t character) {
   Update update;
   PutCharacter(character);
-}
-
-void NewLine() {
-  Update update;
-  TouchScreen();
-  MoveToNewLine();
 }
 
 void SetColor(std::int16_t foreground) {
