@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include "platform/host.h"
 #include "platform/process.h"
@@ -275,9 +276,11 @@ void AnnounceNo87(const platform::Host& host) {
   WriteBytes("\r\n");
 }
 
-// Start-up: the console, redirection and signals, then the memory for strings and buffers.
-// Returns false when the run cannot start for lack of memory.
-bool StartUp(platform::Host& host) {
+// Start-up: the data area, floating point, the console, redirection and signals, then the
+// memory for strings and buffers. Returns the result code of a start-up that failed, or nothing
+// when the main routine may start.
+std::optional<int> StartUp(platform::Host& host) {
+  if (host.startUpFault == platform::StartUpFault::kDataAreaRefused) return RefuseDataArea();
   AnnounceNo87(host);
   consoleState.screenUnavailable = host.screen == nullptr;
   // Memory that cannot be had before the main routine starts is the start-up failure "Out of
@@ -288,9 +291,11 @@ bool StartUp(platform::Host& host) {
     errorState.inputRedirected = host.inputRedirected;
     if (host.ownsProcessSignals) platform::IgnoreInterrupts();
   });
-  if (setUp.IsError() || host.startUpFault == platform::StartUpFault::kOutOfMemory) return false;
+  if (setUp.IsError() || host.startUpFault == platform::StartUpFault::kOutOfMemory) {
+    return StartUpOutOfMemory();
+  }
   errorState.trappingEnabled = true;
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -360,12 +365,8 @@ int RunProgram(const ModuleInfo& module, Routine mainRoutine, platform::Host& ho
   AttachConsole(host.screen, host.standardOutput);
   SetGeneratorState(kInitialGeneratorState);
 
-  int resultCode;
-  if (host.startUpFault == platform::StartUpFault::kDataAreaRefused) {
-    resultCode = RefuseDataArea();
-  } else if (!StartUp(host)) {
-    resultCode = StartUpOutOfMemory();
-  } else {
+  std::optional<int> resultCode = StartUp(host);
+  if (!resultCode) {
     Ending ending = AtOwnEnd(RunProtected(mainRoutine));
     if (ending.IsError() && TrapCatches()) ending = RunTrap(ending.error);
     if (ending.IsError()) Report(ending.error);
@@ -373,7 +374,7 @@ int RunProgram(const ModuleInfo& module, Routine mainRoutine, platform::Host& ho
     resultCode = errorState.exitCode;
   }
   activeModule = nullptr;
-  return resultCode;
+  return *resultCode;
 }
 
 int ExitStatus(int resultCode, const platform::Host& host) {
