@@ -1,11 +1,23 @@
 #include "counter/pellscan.h"
-#include "platform/host.h"
+#include "runtime/program.h"
+
+namespace {
 
 // The command line is ignored: the verse file of the current directory is always the one
 // counted.
-int main() {
-  pellix::platform::HostProcess process;
-  int resultCode =
-      pellix::RunProgram(pellix::counter::kModule, pellix::counter::CountVerses, process.host());
-  return pellix::ExitStatus(resultCode, process.host());
+constexpr pellix::Program kProgram = {
+    .module = &pellix::counter::kModule,
+    .mainRoutine = pellix::counter::CountVerses,
+    .usage =
+        "Usage: pellscan\n"
+        "Counts the verses of the verse file PELLTEXT.DAT in the current directory.\n"
+        "Any other argument is ignored.\n"
+        "The verse file, the messages and the result codes: man pellscan\n",
+    .version = "pellscan " PELLIX_VERSION "\n",
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return pellix::RunAsProcess(kProgram, argc, argv);
 }

@@ -6,15 +6,21 @@
 
 #include <string>
 
-#include "versefile/verse_file.h"
 #include "runtime/console.h"
 #include "runtime/number_format.h"
 #include "runtime/text_input.h"
+#include "versefile/verse_file.h"
 
 namespace pellix::counter {
 
 // No line numbers: the report names the module and the code address only.
-const ModuleInfo kModule = {"PELLSCAN", false, 0x1D62, false, true};
+const ModuleInfo kModule = {
+    .moduleName = "PELLSCAN",
+    .hasLineNumbers = false,
+    .codeSegment = 0x1D62,
+    .hasDatabaseMessages = false,
+    .devicesRemoved = true,
+};
 
 namespace {
 

@@ -1,17 +1,22 @@
-#include <string>
-
 #include "daily/pellix2.h"
-#include "platform/host.h"
+#include "runtime/program.h"
+
+namespace {
+
+constexpr pellix::Program kProgram = {
+    .module = &pellix::daily::kModule,
+    .mainRoutine = pellix::daily::ShowDailyVerse,
+    .usage =
+        "Usage: pellix2 [FOLDER]\n"
+        "Shows a Bible verse of the day, chosen at random from the verse file PELLTEXT.DAT\n"
+        "in FOLDER (the current directory when none is given).\n"
+        "The verse file, the messages and the result codes: man pellix2\n",
+    .version = "pellix2 " PELLIX_VERSION "\n",
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::string arguments;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) arguments += ' ';
-    arguments += argv[i];
-  }
-  pellix::daily::SetArgumentText(std::move(arguments));
-  pellix::platform::HostProcess process;
-  int resultCode =
-      pellix::RunProgram(pellix::daily::kModule, pellix::daily::ShowDailyVerse, process.host());
-  return pellix::ExitStatus(resultCode, process.host());
+  pellix::daily::SetArgumentText(pellix::ArgumentText(argc, argv));
+  return pellix::RunAsProcess(kProgram, argc, argv);
 }

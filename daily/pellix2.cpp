@@ -11,15 +11,21 @@
 #include <cstdint>
 #include <string>
 
-#include "versefile/verse_file.h"
 #include "runtime/console.h"
 #include "runtime/numeric_fields.h"
 #include "runtime/random.h"
 #include "runtime/text_input.h"
+#include "versefile/verse_file.h"
 
 namespace pellix::daily {
 
-const ModuleInfo kModule = {"PELLIX2 ", true, 0x2E4B, true, false};
+const ModuleInfo kModule = {
+    .moduleName = "PELLIX2 ",
+    .hasLineNumbers = true,
+    .codeSegment = 0x2E4B,
+    .hasDatabaseMessages = true,
+    .devicesRemoved = false,
+};
 
 namespace {
 

@@ -3,7 +3,9 @@
 // with no digit gives 0, and the same text always gives the same answer.
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "fuzz/check.h"
 #include "runtime/frame.h"

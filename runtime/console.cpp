@@ -65,7 +65,7 @@ void ScrollRegion() {
 // Every operation that touches the screen comes through here first.
 void TouchScreen() {
   ConsoleState& s = state();
-  if (s.screenUnavailable || screen == nullptr) RaiseError(68);
+  if (s.screenUnavailable || screen == nullptr) RaiseError(ErrorCode::kDeviceUnavailable);
   if (s.screenTouched) return;
   s.screenTouched = true;
   screen->SetCursorVisible(false);
@@ -264,7 +264,6 @@ void InitConsole() {
   s.viewBottom = static_cast<std::uint8_t>(s.screenHeight - 1);
   s.foreground = 7;
   s.background = 0;
-  s.border = 0;
   s.textAttribute = 0x07;
   s.fillAttribute = 0x07;
   int row = 0;
@@ -301,26 +300,15 @@ void PrintText(std::string_view text) {
   WriteItem(text);
 }
 
-void PrintItem(std::string_view text) {
-  Update update;
-  WriteItem(text);
-}
-
 void PutChar(std::uint8_t character) {
   Update update;
   PutCharacter(character);
 }
 
-void NewLine() {
-  Update update;
-  TouchScreen();
-  MoveToNewLine();
-}
-
 void SetColor(std::int16_t foreground) {
   Update update;
   TouchScreen();
-  if (foreground < 0 || foreground > 31) RaiseError(5);
+  if (foreground < 0 || foreground > 31) RaiseError(ErrorCode::kIllegalFunctionCall);
   ConsoleState& s = state();
   s.foreground = static_cast<std::uint8_t>(foreground);
   std::uint8_t attribute =

@@ -22,7 +22,6 @@ struct ConsoleState {
   std::uint16_t cursorColumn = 1;
   std::uint8_t foreground = 7;
   std::uint8_t background = 0;
-  std::uint8_t border = 0;
   std::uint8_t textAttribute = 0x07;
   std::uint8_t fillAttribute = 0x07;
   bool outputRedirected = false;
@@ -30,7 +29,6 @@ struct ConsoleState {
   bool scrollPending = false;
   bool screenTouched = false;
   bool screenUnavailable = false;
-  std::uint8_t savedCursorShape[2] = {6, 7};
 };
 
 extern ConsoleState consoleState;
@@ -43,14 +41,12 @@ void InitConsole();
 void CloseConsole();
 
 void PrintLine(std::string_view text);
+// A print item: the fit test, then its characters (PrintNumber writes numbers through it).
 void PrintText(std::string_view text);
 void SetColor(std::int16_t foreground);
 void ClearScreen();
 
-// A print item: the fit test, then its characters (PrintNumber writes numbers through it).
-void PrintItem(std::string_view text);
 void PutChar(std::uint8_t character);
-void NewLine();
 
 // The run-time error report writes its bytes around the console; after each of its line ends
 // the console cursor moves as a line end would, without scrolling.

@@ -1,9 +1,12 @@
-// The program frame. RunProgram is the one boundary that catches RuntimeError; everything
-// that ends a run meets again in CloseDown.
+// The program frame. RunProtected is the one boundary that catches; RunProgram reads as the
+// run goes: StartUp, the main routine, the trap, the report, CloseDown.
 #include "runtime/frame.h"
 
 #include <algorithm>
+#include <new>
+#include <optional>
 
+#include "platform/host.h"
 #include "platform/process.h"
 #include "runtime/console.h"
 #include "runtime/random.h"
@@ -27,6 +30,11 @@ struct Message {
 
 constexpr std::uint16_t kErrorBase = 0x1000;
 constexpr std::uint16_t kUnprintable = 0x10FF;
+
+// The identifier of an error's text: the error number above kErrorBase.
+constexpr std::uint16_t Numbered(ErrorCode code) {
+  return static_cast<std::uint16_t>(kErrorBase + static_cast<std::uint16_t>(code));
+}
 constexpr std::uint16_t kPrompt = 0x8000;
 constexpr std::uint16_t kIn = 0x8001;
 constexpr std::uint16_t kOf = 0x8002;
@@ -36,53 +44,53 @@ constexpr std::uint16_t kAtAddress = 0x8005;
 constexpr std::uint16_t kRunTimeError = 0x8006;
 constexpr std::uint16_t kR6009 = 0x8007;
 constexpr std::uint16_t kNoEnvironmentSpace = 0x8008;
-constexpr std::uint16_t kOutOfMemory = 0x8009;
+constexpr std::uint16_t kStartUpOutOfMemory = 0x8009;
 constexpr std::uint16_t kEndOfTable = 0xFFFF;
 
 constexpr Message kMessages[] = {
-    {kErrorBase + 2, "Syntax error"},
-    {kErrorBase + 3, "RETURN without GOSUB"},
-    {kErrorBase + 4, "Out of DATA"},
-    {kErrorBase + 5, "Illegal function call"},
-    {kErrorBase + 6, "Overflow"},
-    {kErrorBase + 7, "Out of memory"},
-    {kErrorBase + 9, "Subscript out of range"},
-    {kErrorBase + 10, "Duplicate definition"},
-    {kErrorBase + 11, "Division by zero"},
-    {kErrorBase + 13, "Type mismatch"},
-    {kErrorBase + 14, "Out of string space"},
-    {kErrorBase + 16, "String formula too complex"},
-    {kErrorBase + 19, "No RESUME"},
-    {kErrorBase + 20, "RESUME without error"},
-    {kErrorBase + 24, "Device timeout"},
-    {kErrorBase + 25, "Device fault"},
-    {kErrorBase + 27, "Out of paper"},
-    {kErrorBase + 40, "Variable required"},
-    {kErrorBase + 50, "FIELD overflow"},
-    {kErrorBase + 51, "Internal error"},
-    {kErrorBase + 52, "Bad file name or number"},
-    {kErrorBase + 53, "File not found"},
-    {kErrorBase + 54, "Bad file mode"},
-    {kErrorBase + 55, "File already open"},
-    {kErrorBase + 56, "FIELD statement active"},
-    {kErrorBase + 57, "Device I/O error"},
-    {kErrorBase + 58, "File already exists"},
-    {kErrorBase + 59, "Bad record length"},
-    {kErrorBase + 61, "Disk full"},
-    {kErrorBase + 62, "Input past end of file"},
-    {kErrorBase + 63, "Bad record number"},
-    {kErrorBase + 64, "Bad file name"},
-    {kErrorBase + 67, "Too many files"},
-    {kErrorBase + 68, "Device unavailable"},
-    {kErrorBase + 69, "Communication-buffer overflow"},
-    {kErrorBase + 70, "Permission denied"},
-    {kErrorBase + 71, "Disk not ready"},
-    {kErrorBase + 72, "Disk-media error"},
-    {kErrorBase + 73, "Feature unavailable"},
-    {kErrorBase + 74, "Rename across disks"},
-    {kErrorBase + 75, "Path/File access error"},
-    {kErrorBase + 76, "Path not found"},
-    {kErrorBase + 80, "Feature removed"},
+    {Numbered(ErrorCode::kSyntaxError), "Syntax error"},
+    {Numbered(ErrorCode::kReturnWithoutGosub), "RETURN without GOSUB"},
+    {Numbered(ErrorCode::kOutOfData), "Out of DATA"},
+    {Numbered(ErrorCode::kIllegalFunctionCall), "Illegal function call"},
+    {Numbered(ErrorCode::kOverflow), "Overflow"},
+    {Numbered(ErrorCode::kOutOfMemory), "Out of memory"},
+    {Numbered(ErrorCode::kSubscriptOutOfRange), "Subscript out of range"},
+    {Numbered(ErrorCode::kDuplicateDefinition), "Duplicate definition"},
+    {Numbered(ErrorCode::kDivisionByZero), "Division by zero"},
+    {Numbered(ErrorCode::kTypeMismatch), "Type mismatch"},
+    {Numbered(ErrorCode::kOutOfStringSpace), "Out of string space"},
+    {Numbered(ErrorCode::kStringFormulaTooComplex), "String formula too complex"},
+    {Numbered(ErrorCode::kNoResume), "No RESUME"},
+    {Numbered(ErrorCode::kResumeWithoutError), "RESUME without error"},
+    {Numbered(ErrorCode::kDeviceTimeout), "Device timeout"},
+    {Numbered(ErrorCode::kDeviceFault), "Device fault"},
+    {Numbered(ErrorCode::kOutOfPaper), "Out of paper"},
+    {Numbered(ErrorCode::kVariableRequired), "Variable required"},
+    {Numbered(ErrorCode::kFieldOverflow), "FIELD overflow"},
+    {Numbered(ErrorCode::kInternalError), "Internal error"},
+    {Numbered(ErrorCode::kBadFileNameOrNumber), "Bad file name or number"},
+    {Numbered(ErrorCode::kFileNotFound), "File not found"},
+    {Numbered(ErrorCode::kBadFileMode), "Bad file mode"},
+    {Numbered(ErrorCode::kFileAlreadyOpen), "File already open"},
+    {Numbered(ErrorCode::kFieldStatementActive), "FIELD statement active"},
+    {Numbered(ErrorCode::kDeviceIoError), "Device I/O error"},
+    {Numbered(ErrorCode::kFileAlreadyExists), "File already exists"},
+    {Numbered(ErrorCode::kBadRecordLength), "Bad record length"},
+    {Numbered(ErrorCode::kDiskFull), "Disk full"},
+    {Numbered(ErrorCode::kInputPastEndOfFile), "Input past end of file"},
+    {Numbered(ErrorCode::kBadRecordNumber), "Bad record number"},
+    {Numbered(ErrorCode::kBadFileName), "Bad file name"},
+    {Numbered(ErrorCode::kTooManyFiles), "Too many files"},
+    {Numbered(ErrorCode::kDeviceUnavailable), "Device unavailable"},
+    {Numbered(ErrorCode::kCommunicationBufferOverflow), "Communication-buffer overflow"},
+    {Numbered(ErrorCode::kPermissionDenied), "Permission denied"},
+    {Numbered(ErrorCode::kDiskNotReady), "Disk not ready"},
+    {Numbered(ErrorCode::kDiskMediaError), "Disk-media error"},
+    {Numbered(ErrorCode::kFeatureUnavailable), "Feature unavailable"},
+    {Numbered(ErrorCode::kRenameAcrossDisks), "Rename across disks"},
+    {Numbered(ErrorCode::kPathFileAccessError), "Path/File access error"},
+    {Numbered(ErrorCode::kPathNotFound), "Path not found"},
+    {Numbered(ErrorCode::kFeatureRemoved), "Feature removed"},
     {kUnprintable, "Unprintable error"},
     {kPrompt, "Hit any key to return to system"},
     {kIn, " in "},
@@ -93,22 +101,22 @@ constexpr Message kMessages[] = {
     {kRunTimeError, "run-time error "},
     {kR6009, "R6009"},
     {kNoEnvironmentSpace, "- not enough space for environment"},
-    {kOutOfMemory, "Out of memory"},
+    {kStartUpOutOfMemory, "Out of memory"},
     {kEndOfTable, nullptr},
 };
 
 // Only the daily program carries the database texts; in the counter these numbers are
 // unprintable.
 constexpr Message kDatabaseMessages[] = {
-    {kErrorBase + 81, "Invalid name"},
-    {kErrorBase + 82, "Table not found"},
-    {kErrorBase + 83, "Index not found"},
-    {kErrorBase + 84, "Invalid column"},
-    {kErrorBase + 85, "No current record"},
-    {kErrorBase + 86, "Duplicate value for unique index"},
-    {kErrorBase + 87, "Invalid operation on NULL index"},
-    {kErrorBase + 88, "Database needs repair"},
-    {kErrorBase + 89, "Insufficient ISAM buffers"},
+    {Numbered(ErrorCode::kInvalidName), "Invalid name"},
+    {Numbered(ErrorCode::kTableNotFound), "Table not found"},
+    {Numbered(ErrorCode::kIndexNotFound), "Index not found"},
+    {Numbered(ErrorCode::kInvalidColumn), "Invalid column"},
+    {Numbered(ErrorCode::kNoCurrentRecord), "No current record"},
+    {Numbered(ErrorCode::kDuplicateValueForUniqueIndex), "Duplicate value for unique index"},
+    {Numbered(ErrorCode::kInvalidOperationOnNullIndex), "Invalid operation on NULL index"},
+    {Numbered(ErrorCode::kDatabaseNeedsRepair), "Database needs repair"},
+    {Numbered(ErrorCode::kInsufficientIsamBuffers), "Insufficient ISAM buffers"},
     {kEndOfTable, nullptr},
 };
 
@@ -116,7 +124,7 @@ const ModuleInfo* activeModule = nullptr;
 platform::Host* activeHost = nullptr;
 
 // Thrown by EndProgram to leave the main routine or the trap for the close-down. It is not a
-// run-time error: nothing but RunProgram ever sees it.
+// run-time error: nothing but RunProtected ever sees it.
 struct ProgramEnd {};
 
 const char* Lookup(const Message* table, std::uint16_t identifier) {
@@ -185,12 +193,9 @@ bool PromptShown() {
 
 void CloseDown() {
   errorState.trappingEnabled = false;
-  // Nothing at the end of a run is caught any more; a failure here must not stop the rest of
+  // Nothing at the end of a run is trapped any more; a failure here must not stop the rest of
   // the close-down from leaving the terminal as it was.
-  try {
-    CloseAll();
-  } catch (const RuntimeError&) {
-  }
+  RunProtected([] { CloseAll(); });
   if (errorState.currentError != 0 && PromptShown()) {
     FlushScreen();
     WriteLineEnd();
@@ -198,63 +203,99 @@ void CloseDown() {
     if (activeHost->keyboard != nullptr) activeHost->keyboard->AwaitKey();
     WriteLineEnd();
   }
-  if (!consoleState.screenUnavailable) {
-    try {
-      CloseConsole();
-    } catch (const RuntimeError&) {
-    }
-  }
-}
-
-// The error is not caught: the report, then the close-down.
-void EndWithReport(std::uint16_t number, const CallingPosition& position) {
-  errorState.currentError = number;
-  errorState.exitCode = 0xFFFF;
-  ReportError(position);
-  CloseDown();
+  if (!consoleState.screenUnavailable) RunProtected([] { CloseConsole(); });
 }
 
 [[noreturn]] void Raise(std::uint16_t number) {
   throw RuntimeError(number);
 }
 
-// A main routine or a trap that runs off its end.
-[[noreturn]] void ReachedEnd() {
-  if (errorState.activeHandlers == 0) EndProgram();
-  Raise(19);
+// A main routine or a trap that returns has reached its own end: that is EndProgram unless a
+// trap is running, where it is No RESUME.
+Ending AtOwnEnd(Ending ending) {
+  if (ending.kind != Ending::Kind::kReturned) return ending;
+  if (errorState.activeHandlers == 0) {
+    errorState.currentError = 0;
+    return {Ending::Kind::kEndProgram};
+  }
+  return {Ending::Kind::kError, static_cast<std::uint16_t>(ErrorCode::kNoResume)};
 }
 
-void RunTrap() {
-  try {
-    errorState.trapHandler();
-    ReachedEnd();
-  } catch (const RuntimeError& error) {
+bool TrapCatches() {
+  return errorState.trappingEnabled && errorState.trapHandler != nullptr && !errorState.inHandler;
+}
+
+// The trap runs from its start, with the failed error as ErrorNumber; what it raises is never
+// caught again.
+Ending RunTrap(std::uint16_t error) {
+  errorState.currentError = error;
+  errorState.errorLine = callingPosition.line;
+  errorState.inHandler = true;
+  ++errorState.activeHandlers;
+  Ending ending = AtOwnEnd(RunProtected(errorState.trapHandler));
+  if (ending.IsError()) {
     errorState.inHandler = false;
     --errorState.activeHandlers;
-    EndWithReport(error.number(), callingPosition);
   }
+  return ending;
 }
 
-void RunMainRoutine(Routine mainRoutine) {
-  try {
-    try {
-      mainRoutine();
-      ReachedEnd();
-    } catch (const RuntimeError& error) {
-      if (errorState.trappingEnabled && errorState.trapHandler != nullptr &&
-          !errorState.inHandler) {
-        errorState.currentError = error.number();
-        errorState.errorLine = callingPosition.line;
-        errorState.inHandler = true;
-        ++errorState.activeHandlers;
-        RunTrap();
-      } else {
-        EndWithReport(error.number(), callingPosition);
-      }
-    }
-  } catch (const ProgramEnd&) {
-    CloseDown();
+// The error is not caught: the report, naming where the program stood.
+void Report(std::uint16_t error) {
+  errorState.currentError = error;
+  errorState.exitCode = 0xFFFF;
+  ReportError(callingPosition);
+}
+
+// The start-up failure "R6009": the data area was refused. Nothing else runs.
+int RefuseDataArea() {
+  WriteBytes("\r\n");
+  WriteMessage(kRunTimeError);
+  WriteMessage(kR6009);
+  WriteBytes("\r\n");
+  WriteMessage(kNoEnvironmentSpace);
+  WriteBytes("\r\n");
+  return 255;
+}
+
+// The start-up failure "Out of memory": the text alone, then the close-down.
+int StartUpOutOfMemory() {
+  WriteMessage(kStartUpOutOfMemory);
+  CloseDown();
+  // Ending with success after a start-up that failed would hide the failure from the caller.
+  return 255;
+}
+
+// Floating point: the host always computes with full precision; NO87 is only announced.
+void AnnounceNo87(const platform::Host& host) {
+  if (!host.no87) return;
+  std::string_view value = *host.no87;
+  value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+  if (value.empty()) return;
+  WriteBytes(value);
+  WriteBytes("\r\n");
+}
+
+// Start-up: the data area, floating point, the console, redirection and signals, then the
+// memory for strings and buffers. Returns the result code of a start-up that failed, or nothing
+// when the main routine may start.
+std::optional<int> StartUp(platform::Host& host) {
+  if (host.startUpFault == platform::StartUpFault::kDataAreaRefused) return RefuseDataArea();
+  AnnounceNo87(host);
+  consoleState.screenUnavailable = host.screen == nullptr;
+  // Memory that cannot be had before the main routine starts is the start-up failure "Out of
+  // memory", not run-time error 7: no report can be written before the run is under way.
+  const Ending setUp = RunProtected([&host] {
+    if (!consoleState.screenUnavailable) InitConsole();
+    consoleState.outputRedirected = host.outputRedirected;
+    errorState.inputRedirected = host.inputRedirected;
+    if (host.ownsProcessSignals) platform::IgnoreInterrupts();
+  });
+  if (setUp.IsError() || host.startUpFault == platform::StartUpFault::kOutOfMemory) {
+    return StartUpOutOfMemory();
   }
+  errorState.trappingEnabled = true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -284,7 +325,12 @@ std::uint16_t ErrorNumber() {
 }
 
 void RaiseError(std::int16_t number) {
-  Raise(number >= 1 && number <= 255 ? static_cast<std::uint16_t>(number) : 5);
+  if (number < 1 || number > 255) RaiseError(ErrorCode::kIllegalFunctionCall);
+  Raise(static_cast<std::uint16_t>(number));
+}
+
+void RaiseError(ErrorCode code) {
+  Raise(static_cast<std::uint16_t>(code));
 }
 
 void EndProgram() {
@@ -294,6 +340,19 @@ void EndProgram() {
 
 const ModuleInfo* ActiveModule() {
   return activeModule;
+}
+
+Ending RunProtected(void (*routine)(void*), void* context) {
+  try {
+    routine(context);
+    return {Ending::Kind::kReturned};
+  } catch (const RuntimeError& error) {
+    return {Ending::Kind::kError, error.number()};
+  } catch (const ProgramEnd&) {
+    return {Ending::Kind::kEndProgram};
+  } catch (const std::bad_alloc&) {
+    return {Ending::Kind::kError, static_cast<std::uint16_t>(ErrorCode::kOutOfMemory)};
+  }
 }
 
 int RunProgram(const ModuleInfo& module, Routine mainRoutine, platform::Host& host) {
@@ -306,43 +365,16 @@ int RunProgram(const ModuleInfo& module, Routine mainRoutine, platform::Host& ho
   AttachConsole(host.screen, host.standardOutput);
   SetGeneratorState(kInitialGeneratorState);
 
-  // The data area.
-  if (host.startUpFault == platform::StartUpFault::kDataAreaRefused) {
-    WriteBytes("\r\n");
-    WriteMessage(kRunTimeError);
-    WriteMessage(kR6009);
-    WriteBytes("\r\n");
-    WriteMessage(kNoEnvironmentSpace);
-    WriteBytes("\r\n");
-    activeModule = nullptr;
-    return 255;
-  }
-  // Floating point: the host always computes with full precision; NO87 is only announced.
-  if (host.no87) {
-    std::string_view value = *host.no87;
-    value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
-    if (!value.empty()) {
-      WriteBytes(value);
-      WriteBytes("\r\n");
-    }
-  }
-  consoleState.screenUnavailable = host.screen == nullptr;
-  if (!consoleState.screenUnavailable) InitConsole();
-  consoleState.outputRedirected = host.outputRedirected;
-  errorState.inputRedirected = host.inputRedirected;
-  if (host.ownsProcessSignals) platform::IgnoreInterrupts();
-  if (host.startUpFault == platform::StartUpFault::kOutOfMemory) {
-    WriteMessage(kOutOfMemory);
+  std::optional<int> resultCode = StartUp(host);
+  if (!resultCode) {
+    Ending ending = AtOwnEnd(RunProtected(mainRoutine));
+    if (ending.IsError() && TrapCatches()) ending = RunTrap(ending.error);
+    if (ending.IsError()) Report(ending.error);
     CloseDown();
-    activeModule = nullptr;
-    // Ending with success after a start-up that failed would hide the failure from the caller.
-    return 255;
+    resultCode = errorState.exitCode;
   }
-  errorState.runtimeReady = true;
-  errorState.trappingEnabled = true;
-  RunMainRoutine(mainRoutine);
   activeModule = nullptr;
-  return errorState.exitCode;
+  return *resultCode;
 }
 
 int ExitStatus(int resultCode, const platform::Host& host) {

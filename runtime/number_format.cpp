@@ -124,7 +124,7 @@ std::string FormatNumber(float value) {
 }
 
 void PrintNumber(float value) {
-  PrintItem(FormatNumber(value) + " ");
+  PrintText(FormatNumber(value) + " ");
   PutChar('\r');
 }
 

@@ -11,13 +11,11 @@
 #include <system_error>
 
 #include "runtime/frame.h"
+#include "runtime/random.h"
 #include "runtime/text_input.h"
 
 namespace pellix {
 namespace {
-
-constexpr int kOverflow = 6;
-constexpr int kTypeMismatch = 13;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -60,7 +58,7 @@ Number ReadRadixNumber(std::string_view text, std::size_t at) {
     }
     if (digit >= radix) break;
     pattern = pattern * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
-    if (pattern > 0xFFFFFFFFu) RaiseError(kOverflow);
+    if (pattern > 0xFFFFFFFFu) RaiseError(ErrorCode::kOverflow);
   }
   Number number;
   number.end = position;
@@ -129,7 +127,7 @@ bool ReadDecimalNumber(std::string_view text, std::size_t position, Number& numb
             : static_cast<long>(integerPart.size()) - static_cast<long>(firstSignificant);
     const long exponentValue =
         exponentSign * (exponent.size() > 9 ? 999999999L : std::stol("0" + exponent));
-    if (placesBeforePoint + exponentValue > 0) RaiseError(kOverflow);
+    if (placesBeforePoint + exponentValue > 0) RaiseError(ErrorCode::kOverflow);
     value = 0;
   }
   number.value = value;
@@ -137,24 +135,16 @@ bool ReadDecimalNumber(std::string_view text, std::size_t position, Number& numb
   return true;
 }
 
-// Ties go to the even neighbour, whatever the rounding mode of the moment.
-double RoundHalfEven(double value) {
-  double floor = std::floor(value);
-  double difference = value - floor;
-  if (difference > 0.5) return floor + 1;
-  if (difference < 0.5) return floor;
-  return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
-}
-
 void CheckSuffix(char suffix, const Number& number) {
   double value = number.value;
   switch (suffix) {
     case '%':
-      if (!number.whole || value < -32768.0 || value > 32767.0) RaiseError(kTypeMismatch);
+      if (!number.whole || value < -32768.0 || value > 32767.0)
+        RaiseError(ErrorCode::kTypeMismatch);
       break;
     case '&':
       if (!number.whole || value < -2147483648.0 || value > 2147483647.0) {
-        RaiseError(kTypeMismatch);
+        RaiseError(ErrorCode::kTypeMismatch);
       }
       break;
     case '@': {
@@ -163,7 +153,7 @@ void CheckSuffix(char suffix, const Number& number) {
       constexpr long double kTwoToThe63 = 9223372036854775808.0L;
       const long double tenThousandths = static_cast<long double>(value) * 10000.0L;
       if (!(tenThousandths >= -kTwoToThe63 && tenThousandths < kTwoToThe63)) {
-        RaiseError(kTypeMismatch);
+        RaiseError(ErrorCode::kTypeMismatch);
       }
       break;
     }
@@ -188,9 +178,8 @@ std::int16_t ParseNumber(std::string_view field) {
   }
   if (number.end < field.size()) CheckSuffix(field[number.end], number);
   if (number.bitPattern16) return static_cast<std::int16_t>(number.value);
-  double rounded = RoundHalfEven(number.value);
-  if (rounded < -32768.0 || rounded > 32767.0) RaiseError(kOverflow);
-  return static_cast<std::int16_t>(rounded);
+  // Stored as any working value is: ties to the even neighbour, Overflow beyond 16 bits.
+  return StoreInteger(number.value);
 }
 
 std::int16_t ReadInteger(std::int16_t channel) {

@@ -20,8 +20,6 @@ constexpr std::uint64_t kMultiplier = 0xFD43FD;
 constexpr std::uint64_t kIncrement = 0xC39EC3;
 constexpr float kDivisor = 16777216.0F;
 
-constexpr std::int16_t kOverflow = 6;
-
 std::uint32_t generatorState = kInitialGeneratorState;
 
 }  // namespace
@@ -80,7 +78,7 @@ std::int16_t StoreInteger(WorkingValue value) {
   const WorkingValue fraction = value - whole;
   if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) whole += 1.0L;
   // Beyond the 16-bit range (or not a number at all) the store overflows.
-  if (!(whole >= -32768.0L && whole <= 32767.0L)) RaiseError(kOverflow);
+  if (!(whole >= -32768.0L && whole <= 32767.0L)) RaiseError(ErrorCode::kOverflow);
   return static_cast<std::int16_t>(whole);
 }
 

@@ -30,12 +30,10 @@ constexpr unsigned char kEndOfFileByte = 0x1A;
 constexpr std::size_t kPathLimit = 128;
 constexpr std::uint16_t kDefaultBufferSize = 512;
 
-enum class ChannelMode { kInput, kOutput, kAppend, kRandom, kBinary };
 enum class DeviceKind { kDiskFile, kKeyboard, kSerialPort, kPipe };
 
+// An open channel. Only input channels are ever opened.
 struct FileChannel {
-  std::uint8_t number = 0;
-  ChannelMode mode = ChannelMode::kInput;
   platform::OpenedInput handle;
   DeviceKind deviceKind = DeviceKind::kDiskFile;
   bool isCharacterDevice = false;
@@ -43,7 +41,6 @@ struct FileChannel {
   std::uint16_t bufferCount = 0;
   std::uint16_t bufferPosition = 0;
   bool hasMoreData = true;
-  std::string fullName;
   std::unique_ptr<unsigned char[]> buffer;
 };
 
@@ -66,6 +63,10 @@ std::string ToUpper(std::string_view text) {
   std::string upper(text);
   for (char& c : upper) c = ToUpper(c);
   return upper;
+}
+
+[[noreturn]] void RaiseSystemError(int error, SystemStep step) {
+  RaiseError(ErrorForSystemAnswer(error, step));
 }
 
 // ============================================================================================
@@ -122,6 +123,71 @@ std::string ShortName(std::string_view hostName) {
   }
   if (builder.text() == "." || builder.text() == "..") return {};
   return builder.text();
+}
+
+// ============================================================================================
+// Names: building a full name
+// ============================================================================================
+
+// A full name being built: its components, each with the separator written before it, and its
+// length with the drive.
+struct PathInProgress {
+  struct Component {
+    char separator;
+    std::string text;
+  };
+  std::vector<Component> components;
+  std::size_t length = 2;
+
+  // The component in progress is done: "." and ".." take themselves and more out of the path.
+  void Finish(const std::string& text, bool atEnd) {
+    if (text == "." || text == "..") {
+      length -= 1 + text.size();
+      const char separator = components.back().separator;
+      components.pop_back();
+      if (text == "..") {
+        if (components.empty()) RaiseError(ErrorCode::kBadFileName);
+        length -= 1 + components.back().text.size();
+        components.pop_back();
+      }
+      // The root stays.
+      if (atEnd && components.empty()) {
+        components.push_back({separator, ""});
+        ++length;
+      }
+    } else if (!text.empty() && text.front() == '.') {
+      RaiseError(ErrorCode::kBadFileName);
+    }
+  }
+
+  std::string FullName() const {
+    std::string fullName = "C:";
+    for (const Component& component : components) {
+      fullName += component.separator;
+      fullName += component.text;
+    }
+    return fullName;
+  }
+};
+
+// The process's working directory as the start of a relative name, ready for its first
+// component.
+PathInProgress WorkingDirectoryPath() {
+  platform::WorkingDirectory directory = platform::CurrentDirectory();
+  if (directory.error != 0) RaiseError(ErrorCode::kDeviceUnavailable);
+  PathInProgress path;
+  std::string_view rest = directory.path;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('/', 1);
+    std::string_view text = rest.substr(1, end == std::string_view::npos ? end : end - 1);
+    if (!text.empty()) path.components.push_back({'\\', std::string(text)});
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+  }
+  path.components.push_back({'\\', ""});
+  for (const PathInProgress::Component& component : path.components) {
+    path.length += 1 + component.text.size();
+  }
+  return path;
 }
 
 // ============================================================================================
@@ -184,12 +250,11 @@ std::string HostPath(const std::string& fullName) {
         hostPath = JoinHostPath(hostPath, component);
         continue;
       }
-      RaiseError(
-          static_cast<std::int16_t>(ErrorForSystemAnswer(listing.error, SystemStep::kDirectory)));
+      RaiseSystemError(listing.error, SystemStep::kDirectory);
     }
     const std::string* match = MatchEntry(listing.names, component);
     if (match == nullptr && !last) {
-      RaiseError(static_cast<std::int16_t>(ErrorForSystemAnswer(ENOENT, SystemStep::kDirectory)));
+      RaiseSystemError(ENOENT, SystemStep::kDirectory);
     }
     hostPath = JoinHostPath(hostPath, match != nullptr ? *match : component);
   }
@@ -208,13 +273,11 @@ FileChannel* FindChannel(std::int16_t channel) {
 // The check at the start of every input statement.
 FileChannel& CheckChannel(std::int16_t channel) {
   FileChannel* open = channel >= 1 ? FindChannel(channel) : nullptr;
-  if (open == nullptr) RaiseError(52);
-  if (open->mode == ChannelMode::kOutput || open->mode == ChannelMode::kAppend) RaiseError(62);
-  if (open->mode == ChannelMode::kBinary) RaiseError(54);
+  if (open == nullptr) RaiseError(ErrorCode::kBadFileNameOrNumber);
   return *open;
 }
 
-std::uint16_t ReadErrorNumber(const FileChannel& channel, int error) {
+ErrorCode ReadErrorNumber(const FileChannel& channel, int error) {
   return ErrorForSystemAnswer(
       error, channel.isCharacterDevice ? SystemStep::kReadDevice : SystemStep::kReadFile);
 }
@@ -226,7 +289,7 @@ int NextByte(FileChannel& channel) {
     platform::ReadAnswer answer =
         platform::Read(channel.handle.descriptor, channel.buffer.get(), channel.bufferSize);
     if (answer.error != 0) {
-      RaiseError(static_cast<std::int16_t>(ReadErrorNumber(channel, answer.error)));
+      RaiseError(ReadErrorNumber(channel, answer.error));
     }
     if (answer.count == 0) {
       channel.hasMoreData = false;
@@ -354,10 +417,10 @@ void FinishDelimitedField(FileChannel& channel) {
 void ReadField(FileChannel& channel, FieldMode mode, std::string& text) {
   const bool numeric = mode == FieldMode::kNumeric;
   int byte = NextByte(channel);
-  if (byte == kEnd) RaiseError(62);
+  if (byte == kEnd) RaiseError(ErrorCode::kInputPastEndOfFile);
   while (numeric && byte == ' ') {
     byte = NextByte(channel);
-    if (byte == kEnd) RaiseError(62);
+    if (byte == kEnd) RaiseError(ErrorCode::kInputPastEndOfFile);
   }
   text.clear();
   for (;;) {
@@ -420,11 +483,7 @@ std::vector<std::string> ProgramArguments(std::string_view commandLine) {
   return arguments;
 }
 
-[[noreturn]] void RaiseSystemError(int error, SystemStep step) {
-  RaiseError(static_cast<std::int16_t>(ErrorForSystemAnswer(error, step)));
-}
-
-// Step 9 for the devices that can be read. Returns what was opened.
+// Opens a device that can be read: the keyboard, a serial port, or a program's output.
 platform::OpenedInput OpenNamedDevice(std::string_view device, std::string_view name,
                                       DeviceKind& kind) {
   if (device == "KYBD") {
@@ -444,13 +503,62 @@ platform::OpenedInput OpenNamedDevice(std::string_view device, std::string_view 
   if (device == "PIPE") {
     kind = DeviceKind::kPipe;
     std::vector<std::string> arguments = ProgramArguments(name.substr(5));
-    if (arguments.empty()) RaiseError(64);
+    if (arguments.empty()) RaiseError(ErrorCode::kBadFileName);
     platform::OpenedInput input = platform::StartProgram(arguments);
     if (input.error != 0) RaiseSystemError(input.error, SystemStep::kOpen);
     return input;
   }
   // The screen, the console and the printers give nothing to read.
-  RaiseError(54);
+  RaiseError(ErrorCode::kBadFileMode);
+}
+
+// The mode letter of an open: true for input; false for output, random, append and binary,
+// which this run-time lacks.
+bool IsInputMode(std::string_view modeText) {
+  if (modeText.empty()) RaiseError(ErrorCode::kBadFileMode);
+  switch (ToUpper(modeText.front())) {
+    case 'I':
+      return true;
+    case 'O':
+    case 'R':
+    case 'A':
+    case 'B':
+      return false;
+    default:
+      RaiseError(ErrorCode::kBadFileMode);
+  }
+}
+
+// The full name of a file to open; a wildcard in its last component is no name.
+std::string FullFileName(std::string_view name) {
+  std::string fullName = NormalizeFileName(name);
+  const std::size_t lastSeparator = fullName.find_last_of("\\/");
+  if (fullName.find_first_of("*?", lastSeparator) != std::string::npos) {
+    RaiseError(ErrorCode::kBadFileName);
+  }
+  return fullName;
+}
+
+// Opens the device or the file on the host and gives it a buffer: a record's length, or one
+// byte for a character device so that nothing is read ahead.
+std::unique_ptr<FileChannel> OpenChannel(std::optional<std::string_view> device,
+                                         std::string_view name, const std::string& fullName,
+                                         std::int16_t recordLength) {
+  auto opened = std::make_unique<FileChannel>();
+  if (device) {
+    opened->handle = OpenNamedDevice(*device, name, opened->deviceKind);
+  } else {
+    opened->handle = platform::OpenFile(HostPath(fullName));
+    if (opened->handle.error != 0) RaiseSystemError(opened->handle.error, SystemStep::kOpen);
+  }
+  opened->bufferSize =
+      recordLength == -1 ? kDefaultBufferSize : static_cast<std::uint16_t>(recordLength);
+  if (opened->handle.type == platform::FileType::kCharacterDevice) {
+    opened->isCharacterDevice = true;
+    opened->bufferSize = 1;
+  }
+  opened->buffer = std::make_unique<unsigned char[]>(opened->bufferSize);
+  return opened;
 }
 
 }  // namespace
@@ -459,36 +567,38 @@ platform::OpenedInput OpenNamedDevice(std::string_view device, std::string_view 
 // Operations
 // ============================================================================================
 
-std::uint16_t ErrorForSystemAnswer(int error, SystemStep step) {
+ErrorCode ErrorForSystemAnswer(int error, SystemStep step) {
   switch (error) {
     case EMFILE:
     case ENFILE:
-      return 67;
+      return ErrorCode::kTooManyFiles;
     case EBUSY:
     case ETXTBSY:
     case EAGAIN:
       // Another process holds the file locked or busy.
-      return step == SystemStep::kReadDevice ? 57 : 70;
+      return step == SystemStep::kReadDevice ? ErrorCode::kDeviceIoError
+                                             : ErrorCode::kPermissionDenied;
     default:
       break;
   }
   switch (step) {
     case SystemStep::kOpen:
-      if (error == ENOENT) return 53;
-      if (error == ENOTDIR) return 76;
-      return 75;
+      if (error == ENOENT) return ErrorCode::kFileNotFound;
+      if (error == ENOTDIR) return ErrorCode::kPathNotFound;
+      return ErrorCode::kPathFileAccessError;
     case SystemStep::kDirectory:
-      if (error == ENOENT || error == ENOTDIR) return 76;
-      return 75;
+      if (error == ENOENT || error == ENOTDIR) return ErrorCode::kPathNotFound;
+      return ErrorCode::kPathFileAccessError;
     case SystemStep::kOpenDevice:
-      if (error == ENOENT || error == ENXIO || error == ENODEV) return 68;
-      return 75;
+      if (error == ENOENT || error == ENXIO || error == ENODEV)
+        return ErrorCode::kDeviceUnavailable;
+      return ErrorCode::kPathFileAccessError;
     case SystemStep::kReadFile:
-      return 75;
+      return ErrorCode::kPathFileAccessError;
     case SystemStep::kReadDevice:
-      return 57;
+      return ErrorCode::kDeviceIoError;
   }
-  return 75;
+  return ErrorCode::kPathFileAccessError;
 }
 
 std::string NormalizeFileName(std::string_view name) {
@@ -498,145 +608,50 @@ std::string NormalizeFileName(std::string_view name) {
     name.remove_prefix(2);
   }
   // Drive C: is the host's root and the only drive there is.
-  if (drive != 'C') RaiseError(68);
+  if (drive != 'C') RaiseError(ErrorCode::kDeviceUnavailable);
 
-  // The path as the drive and its components, each with the separator written before it.
-  struct Component {
-    char separator;
-    std::string text;
-  };
-  std::vector<Component> components;
-  std::size_t length = 2;
-  if (name.empty() || !IsSeparator(name.front())) {
-    platform::WorkingDirectory directory = platform::CurrentDirectory();
-    if (directory.error != 0) RaiseError(68);
-    std::string_view rest = directory.path;
-    while (!rest.empty()) {
-      std::size_t end = rest.find('/', 1);
-      std::string_view text = rest.substr(1, end == std::string_view::npos ? end : end - 1);
-      if (!text.empty()) components.push_back({'\\', std::string(text)});
-      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
-    }
-    components.push_back({'\\', ""});
-    for (const Component& component : components) length += 1 + component.text.size();
-  }
-
+  PathInProgress path;
+  if (name.empty() || !IsSeparator(name.front())) path = WorkingDirectoryPath();
   ComponentBuilder builder;
-  // The component in progress is done: "." and ".." take themselves and more out of the path.
-  auto finish = [&](bool atEnd) {
-    const std::string& text = builder.text();
-    if (text == "." || text == "..") {
-      length -= 1 + text.size();
-      char separator = components.back().separator;
-      components.pop_back();
-      if (text == "..") {
-        if (components.empty()) RaiseError(64);
-        length -= 1 + components.back().text.size();
-        components.pop_back();
-      }
-      // The root stays.
-      if (atEnd && components.empty()) {
-        components.push_back({separator, ""});
-        ++length;
-      }
-    } else if (!text.empty() && text.front() == '.') {
-      RaiseError(64);
-    }
-  };
   for (char c : name) {
     c = ToUpper(c);
-    if (IsForbiddenInName(c)) RaiseError(64);
+    if (IsForbiddenInName(c)) RaiseError(ErrorCode::kBadFileName);
     if (IsSeparator(c)) {
-      if (!components.empty()) finish(false);
+      if (!path.components.empty()) path.Finish(builder.text(), false);
       builder = ComponentBuilder{};
-      components.push_back({c, ""});
-      ++length;
+      path.components.push_back({c, ""});
+      ++path.length;
     } else {
-      if (!builder.Add(c)) RaiseError(64);
-      length += builder.text().size() - components.back().text.size();
-      components.back().text = builder.text();
+      if (!builder.Add(c)) RaiseError(ErrorCode::kBadFileName);
+      path.length += builder.text().size() - path.components.back().text.size();
+      path.components.back().text = builder.text();
     }
-    if (length > kPathLimit) RaiseError(64);
+    if (path.length > kPathLimit) RaiseError(ErrorCode::kBadFileName);
   }
-  finish(true);
-
-  std::string fullName = "C:";
-  for (const Component& component : components) {
-    fullName += component.separator;
-    fullName += component.text;
-  }
-  return fullName;
+  path.Finish(builder.text(), true);
+  return path.FullName();
 }
 
 void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view name,
                std::int16_t recordLength) {
-  if (channel < 0 || channel > 255) RaiseError(52);
-  if (modeText.empty()) RaiseError(54);
-  ChannelMode mode;
-  switch (ToUpper(modeText.front())) {
-    case 'I':
-      mode = ChannelMode::kInput;
-      break;
-    case 'O':
-      mode = ChannelMode::kOutput;
-      break;
-    case 'R':
-      mode = ChannelMode::kRandom;
-      break;
-    case 'A':
-      mode = ChannelMode::kAppend;
-      break;
-    case 'B':
-      mode = ChannelMode::kBinary;
-      break;
-    default:
-      RaiseError(54);
+  if (channel < 0 || channel > 255) RaiseError(ErrorCode::kBadFileNameOrNumber);
+  const bool forInput = IsInputMode(modeText);
+  if (name.empty()) RaiseError(ErrorCode::kBadFileNameOrNumber);
+  const std::optional<std::string_view> device = DeviceName(name);
+  const std::string fullName = device ? std::string() : FullFileName(name);
+  if (channel == 0) RaiseError(ErrorCode::kBadFileNameOrNumber);
+  if (channelTable[static_cast<std::size_t>(channel)] != nullptr) {
+    RaiseError(ErrorCode::kFileAlreadyOpen);
   }
-  if (name.empty()) RaiseError(52);
-  std::optional<std::string_view> device = DeviceName(name);
-  std::string fullName;
-  if (device) {
-    fullName = name;
-  } else {
-    fullName = NormalizeFileName(name);
-    std::size_t lastSeparator = fullName.find_last_of("\\/");
-    if (fullName.find_first_of("*?", lastSeparator) != std::string::npos) RaiseError(64);
-  }
-  if (channel == 0) RaiseError(52);
-  if (channelTable[static_cast<std::size_t>(channel)] != nullptr) RaiseError(55);
-  if (recordLength != -1 && recordLength <= 0) RaiseError(5);
+  if (recordLength != -1 && recordLength <= 0) RaiseError(ErrorCode::kIllegalFunctionCall);
   if (device) {
     const ModuleInfo* module = ActiveModule();
-    if (module != nullptr && module->devicesRemoved) RaiseError(80);
-  } else {
-    for (const auto& other : channelTable) {
-      if (other != nullptr && other->fullName == fullName &&
-          (other->mode == ChannelMode::kOutput || other->mode == ChannelMode::kAppend)) {
-        RaiseError(55);
-      }
-    }
+    if (module != nullptr && module->devicesRemoved) RaiseError(ErrorCode::kFeatureRemoved);
   }
   // Writing, random and binary access are not part of this run-time.
-  if (mode != ChannelMode::kInput) RaiseError(73);
-
-  auto opened = std::make_unique<FileChannel>();
-  if (device) {
-    opened->handle = OpenNamedDevice(*device, name, opened->deviceKind);
-  } else {
-    opened->handle = platform::OpenFile(HostPath(fullName));
-    if (opened->handle.error != 0) RaiseSystemError(opened->handle.error, SystemStep::kOpen);
-  }
-  opened->number = static_cast<std::uint8_t>(channel);
-  opened->mode = mode;
-  opened->fullName = std::move(fullName);
-  opened->bufferSize =
-      recordLength == -1 ? kDefaultBufferSize : static_cast<std::uint16_t>(recordLength);
-  if (opened->handle.type == platform::FileType::kCharacterDevice) {
-    opened->isCharacterDevice = true;
-    opened->bufferSize = 1;
-  }
-  opened->buffer = std::make_unique<unsigned char[]>(opened->bufferSize);
-  channelTable[static_cast<std::size_t>(channel)] = std::move(opened);
+  if (!forInput) RaiseError(ErrorCode::kFeatureUnavailable);
+  channelTable[static_cast<std::size_t>(channel)] =
+      OpenChannel(device, name, fullName, recordLength);
 }
 
 std::string ReadLine(std::int16_t channel) {
@@ -662,11 +677,10 @@ std::string ReadNumericField(std::int16_t channel) {
 std::int16_t AtEndOfFile(std::int16_t channel) {
   if (channel == 0) {
     if (errorState.inputRedirected) return 0;
-    RaiseError(52);
+    RaiseError(ErrorCode::kBadFileNameOrNumber);
   }
   FileChannel* open = FindChannel(channel);
-  if (open == nullptr) RaiseError(52);
-  if (open->mode == ChannelMode::kOutput || open->mode == ChannelMode::kAppend) RaiseError(54);
+  if (open == nullptr) RaiseError(ErrorCode::kBadFileNameOrNumber);
   if (!open->hasMoreData) return -1;
   if (NextByte(*open) == kEnd) return -1;
   UnreadByte(*open);

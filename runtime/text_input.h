@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/frame.h"
+
 namespace pellix {
 
 inline constexpr std::size_t kStringLimit = 32767;
@@ -37,6 +39,6 @@ enum class SystemStep {
 };
 
 // The run-time error that a host's errno means at that step.
-std::uint16_t ErrorForSystemAnswer(int error, SystemStep step);
+ErrorCode ErrorForSystemAnswer(int error, SystemStep step);
 
 }  // namespace pellix

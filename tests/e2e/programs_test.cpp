@@ -164,6 +164,54 @@ TEST_F(ProgramsOnTheTerminal, RedirectedOutputIsBytesWhileTheScreenStaysTheTermi
   ExpectSameMode(run.modeBefore(), run.ModeNow());
 }
 
+// "--help" and "--version" as the only argument answer on standard output and draw nothing.
+TEST_F(ProgramsOnTheTerminal, HelpAndVersionAnswerWithoutTouchingTheTerminal) {
+  struct Case {
+    std::string program;
+    std::string argument;
+    std::string firstLine;
+    std::string lastLine;
+  };
+  const Case cases[] = {
+      {kPellix2, "--help", "Usage: pellix2 [FOLDER]", "man pellix2"},
+      {kPellix2, "--version", "pellix2 1.0", "pellix2 1.0"},
+      {kPellscan, "--help", "Usage: pellscan", "man pellscan"},
+      {kPellscan, "--version", "pellscan 1.0", "pellscan 1.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.argument);
+    PtyOptions options;
+    options.screenLines = {"$ prompt"};
+    options.cursorRow = 1;
+    options.standardOutputFile = (folder.path() / "out").string();
+    PtyRun run(c.program, {c.argument}, options);
+    ASSERT_TRUE(run.WaitForExit()) << run.ScreenText();
+    EXPECT_EQ(run.exitStatus(), 0);
+    EXPECT_EQ(run.received(), "");
+    EXPECT_EQ(run.RowText(0), "$ prompt");
+    const std::string text = ReadFile(options.standardOutputFile);
+    EXPECT_TRUE(text.starts_with(c.firstLine + "\n")) << text;
+    EXPECT_TRUE(text.ends_with(c.lastLine + "\n")) << text;
+  }
+}
+
+// Any other argument keeps its meaning: a folder for pellix2, ignored by pellscan.
+TEST_F(ProgramsOnTheTerminal, OnlyTheExactOptionTextsAreOptions) {
+  folder.Write("PELLTEXT.DAT", VerseFile("NOCLS", 14, 150));
+  folder.Enter();
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--help", "x"}, {"--HELP"}, {"-h"}, {"--version="}}) {
+    SCOPED_TRACE(arguments[0]);
+    PtyRun run(kPellscan, arguments);
+    ASSERT_TRUE(run.WaitForExit()) << run.ScreenText();
+    EXPECT_EQ(run.exitStatus(), 0);
+    EXPECT_EQ(run.RowText(0), "Total verses found in PELLTEXT.DAT are 150");
+  }
+  PtyRun run(kPellix2, {"--help", "--version"});
+  run.WaitForExit(3000);
+  EXPECT_EQ(run.ScreenText().find("Usage"), std::string::npos) << run.ScreenText();
+}
+
 TEST_F(ProgramsOnTheTerminal, CounterPrintsItsTotalOnOneRow) {
   folder.Write("PELLTEXT.DAT", VerseFile("NOCLS", 14, 150));
   folder.Enter();

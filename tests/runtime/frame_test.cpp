@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "platform/host.h"
 #include "platform/memory_screen.h"
 #include "runtime/console.h"
@@ -206,6 +208,51 @@ TEST_F(FrameTest, StartUpFailures) {
   EXPECT_EQ(Run(kPlain, [] { *ranFlag = true; }), 255);
   EXPECT_EQ(output.bytes(), "Out of memory");
   EXPECT_FALSE(ran);
+}
+
+TEST_F(FrameTest, FailedAllocationIsOutOfMemoryAndCanBeTrapped) {
+  EXPECT_EQ(Run(kPlain,
+                [] {
+                  MarkStatement(0, 0x0034);
+                  throw std::bad_alloc();
+                }),
+            65535);
+  EXPECT_EQ(output.bytes(), "\r\nOut of memory in module PELLSCAN at address 1D62:0034\r\n");
+  trapSaw = 0;
+  EXPECT_EQ(Run(kNumbered,
+                [] {
+                  SetErrorTrap([] {
+                    trapSaw = ErrorNumber();
+                    EndProgram();
+                  });
+                  throw std::bad_alloc();
+                }),
+            0);
+  EXPECT_EQ(trapSaw, 7);
+}
+
+// Other programs run run-time operations under the same boundary.
+TEST(RunProtectedTest, SaysHowTheRoutineEnded) {
+  struct Case {
+    void (*routine)();
+    Ending::Kind kind;
+    std::uint16_t error;
+  };
+  const Case cases[] = {
+      {[] {}, Ending::Kind::kReturned, 0},
+      {[] { EndProgram(); }, Ending::Kind::kEndProgram, 0},
+      {[] { RaiseError(ErrorCode::kFileNotFound); }, Ending::Kind::kError, 53},
+      {[] { RaiseError(std::int16_t{300}); }, Ending::Kind::kError, 5},
+      {[] { throw std::bad_alloc(); }, Ending::Kind::kError, 7},
+  };
+  for (const Case& c : cases) {
+    const Ending ending = RunProtected(c.routine);
+    EXPECT_EQ(ending.kind, c.kind);
+    EXPECT_EQ(ending.error, c.error);
+  }
+  int calls = 0;
+  EXPECT_EQ(RunProtected([&calls] { ++calls; }).kind, Ending::Kind::kReturned);
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(FrameTest, FailedWriteTurnsSuccessIntoStatusOne) {

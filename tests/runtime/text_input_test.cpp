@@ -523,7 +523,7 @@ TEST_F(TextInputTest, SystemAnswersAsRunTimeErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.error << " at " << static_cast<int>(c.step));
-    EXPECT_EQ(ErrorForSystemAnswer(c.error, c.step), c.expected);
+    EXPECT_EQ(static_cast<std::uint16_t>(ErrorForSystemAnswer(c.error, c.step)), c.expected);
   }
 }
 

@@ -1,7 +1,9 @@
-// The sample verse files that are installed with the programs keep the regular form that the
-// manual page teaches: CR LF line ends, the signature, NOCLS or CLS, a colour, a verse count
-// equal to the number of terminators, every verse terminated, and lines that fit an 80-column
-// screen. The UTF-8 sample must be valid UTF-8; the code page 437 sample must never be.
+// The sample verse files that are installed with the programs, one table: each keeps the
+// regular form that the manual page teaches (CR LF line ends, the signature, NOCLS or CLS, a
+// colour, a verse count equal to the number of terminators, every verse terminated, lines that
+// fit an 80-column screen). The UTF-8 sample must be valid UTF-8; the code page 437 sample must
+// never be; the main sample is printable ASCII that every terminal shows, and each of its
+// verses has text and ends with its reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,13 +21,18 @@
 
 namespace {
 
-enum class Encoding { kUtf8, kCp437 };
+enum class Encoding { kUtf8, kCp437, kAscii };
 
 struct SampleFile {
   const char* path;  // below the source tree
   Encoding encoding;
-  bool required;  // the main sample is written by its own generator and may not exist yet
-  bool accented;  // exists to show letters beyond ASCII
+  const char* clear;  // line 2
+  int color;          // line 3
+  bool accented;      // exists to show letters beyond ASCII
+  // Every verse has text and ends with a line closing in "(Book chapter:verse)", which is
+  // nowhere else in the verse.
+  bool referencesClose;
+  int fewestVerses;
 };
 
 constexpr std::size_t kLongestLine = 78;
@@ -76,10 +84,7 @@ class SampleVerseFileTest : public ::testing::TestWithParam<SampleFile> {};
 TEST_P(SampleVerseFileTest, HasTheRegularForm) {
   const SampleFile& sample = GetParam();
   std::filesystem::path path = std::filesystem::path(PELLIX_SOURCE_DIR) / sample.path;
-  if (!std::filesystem::exists(path)) {
-    if (sample.required) FAIL() << path << " is missing";
-    GTEST_SKIP() << path << " has not been generated";
-  }
+  ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing";
   std::string bytes = ReadBytes(path);
 
   ASSERT_TRUE(bytes.ends_with("\r\n")) << "the last line needs its line end";
@@ -99,6 +104,11 @@ TEST_P(SampleVerseFileTest, HasTheRegularForm) {
       case Encoding::kUtf8:
         ASSERT_TRUE(characters.has_value()) << "not valid UTF-8";
         break;
+      case Encoding::kAscii:
+        for (unsigned char character : line) {
+          ASSERT_TRUE(character >= 0x20 && character < 0x7F) << "byte " << int{character};
+        }
+        break;
       case Encoding::kCp437:
         // A byte from 0xC0 up could start a UTF-8 sequence and would not show its glyph.
         EXPECT_TRUE(std::all_of(line.begin(), line.end(),
@@ -111,9 +121,10 @@ TEST_P(SampleVerseFileTest, HasTheRegularForm) {
 
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[0], pellix::verse_file::kSignature);
-  EXPECT_TRUE(lines[1] == "NOCLS" || lines[1] == "CLS") << lines[1];
+  EXPECT_EQ(lines[1], sample.clear);
   std::optional<int> color = WholeNumber(lines[2]);
   ASSERT_TRUE(color.has_value()) << "line 3 holds the colour alone: " << lines[2];
+  EXPECT_EQ(*color, sample.color);
   EXPECT_GE(*color, pellix::verse_file::kLowestColor);
   EXPECT_LE(*color, pellix::verse_file::kHighestColor);
   std::optional<int> count = WholeNumber(lines[3]);
@@ -124,6 +135,7 @@ TEST_P(SampleVerseFileTest, HasTheRegularForm) {
   auto terminators =
       std::count_if(lines.begin() + 4, lines.end(), pellix::verse_file::IsTerminator);
   EXPECT_EQ(*count, terminators) << "line 4 must equal the number of verses";
+  EXPECT_GE(*count, sample.fewestVerses);
   EXPECT_TRUE(pellix::verse_file::IsTerminator(lines.back())) << "the last verse needs its @ line";
   EXPECT_EQ(std::count_if(lines.begin(), lines.begin() + 4, pellix::verse_file::IsTerminator), 0);
   for (auto line = lines.begin() + 4; line + 1 != lines.end(); ++line) {
@@ -137,13 +149,29 @@ TEST_P(SampleVerseFileTest, HasTheRegularForm) {
   if (sample.accented) {
     EXPECT_TRUE(beyondAscii) << "no letter beyond ASCII";
   }
+
+  if (sample.referencesClose) {
+    const std::regex closing(R"(.*\((?:[123] )?[A-Z][a-z]+(?: [A-Z][a-z]+)* \d+:\d+\))");
+    std::size_t verseStart = 4;
+    for (std::size_t i = 4; i < lines.size(); ++i) {
+      if (!pellix::verse_file::IsTerminator(lines[i])) continue;
+      SCOPED_TRACE("verse ending on line " + std::to_string(i + 1));
+      EXPECT_EQ(lines[i], "@");
+      EXPECT_TRUE(std::regex_match(lines[i - 1], closing)) << lines[i - 1];
+      for (std::size_t j = verseStart; j + 1 < i; ++j) {
+        EXPECT_FALSE(std::regex_match(lines[j], closing)) << "reference inside the verse";
+      }
+      verseStart = i + 1;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, SampleVerseFileTest,
-    ::testing::Values(SampleFile{"examples/PELLTEXT.DAT", Encoding::kUtf8, false, false},
-                      SampleFile{"examples/utf8/PELLTEXT.DAT", Encoding::kUtf8, true, true},
-                      SampleFile{"examples/cp437/PELLTEXT.DAT", Encoding::kCp437, true, true}),
+    ::testing::Values(
+        SampleFile{"examples/PELLTEXT.DAT", Encoding::kAscii, "NOCLS", 14, false, true, 150},
+        SampleFile{"examples/utf8/PELLTEXT.DAT", Encoding::kUtf8, "NOCLS", 11, true, false, 1},
+        SampleFile{"examples/cp437/PELLTEXT.DAT", Encoding::kCp437, "NOCLS", 14, true, false, 1}),
     SampleName);
 
 }  // namespace
