@@ -1,6 +1,6 @@
 // The host file seam on real files: read-only opens that never create, close-on-exec, started
 // programs reaped at close, directory listings, and the swappable system-call table.
-#include "platform/files.h"
+#include "platform/system_calls.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/memory_screen.h"
+#include "tests/doubles/memory_output.h"
+#include "tests/doubles/memory_screen.h"
 #include "tests/support/runtime_error.h"
 
 namespace pellix {

@@ -2,9 +2,10 @@
 // screen and in the redirected stream alike.
 #include <gtest/gtest.h>
 
-#include "platform/memory_screen.h"
 #include "runtime/console.h"
 #include "runtime/number_format.h"
+#include "tests/doubles/memory_output.h"
+#include "tests/doubles/memory_screen.h"
 
 namespace pellix {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/memory_screen.h"
+#include "tests/doubles/memory_screen.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 // A screen kept in memory: a grid of cells with a cursor, its visibility and the tones asked
-// for. The console model runs on it in unit tests exactly as on the terminal.
+// for. The console model runs on it in unit tests exactly as on the terminal. A test double:
+// it lives with the tests, outside the product library.
 #pragma once
 
 #include <string>
