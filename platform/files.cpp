@@ -68,28 +68,28 @@ OpenedInput StartProgram(const std::vector<std::string>& arguments) {
   int ends[2];
   if (systemCalls.pipe2(ends, O_CLOEXEC) != 0) return {.error = errno};
   posix_spawn_file_actions_t actions;
-  ::posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_init(&actions);
   // The child's standard output becomes the write end; dup2 clears close-on-exec on the copy.
-  ::posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
   // The program starts with the signal actions a shell would give it, not with the ones this
   // process ignores, so that a closed pipe ends it as usual.
   posix_spawnattr_t attributes;
-  ::posix_spawnattr_init(&attributes);
+  posix_spawnattr_init(&attributes);
   sigset_t defaults;
-  ::sigemptyset(&defaults);
-  ::sigaddset(&defaults, SIGPIPE);
-  ::sigaddset(&defaults, SIGINT);
-  ::sigaddset(&defaults, SIGQUIT);
-  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t child = 0;
   int error = systemCalls.posixSpawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ::posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   systemCalls.close(ends[1]);
   if (error != 0) {
     systemCalls.close(ends[0]);

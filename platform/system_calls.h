@@ -5,7 +5,8 @@
 //
 // Each entry answers as the call it stands for: a result, or -1 with errno set (posix_spawnp
 // returns its error number, localtime_r a null pointer). The real entries (system_calls.cpp)
-// are the only lines of platform/ that call the system.
+// are the only lines of platform/ that call the system; filling in signal sets and spawn
+// attributes elsewhere is bookkeeping in our own memory, not a call to the host.
 #pragma once
 
 #include <poll.h>

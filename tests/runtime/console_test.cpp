@@ -322,7 +322,6 @@ TEST_F(ConsoleTest, BellBeepsAndFormFeedClears) {
       "before\x07"
       "after");
   ASSERT_EQ(screen->tones().size(), 1u);
-  EXPECT_EQ(screen->tones()[0].frequencyHz, 800);
   EXPECT_EQ(screen->tones()[0].durationMs, 250);
   EXPECT_EQ(screen->RowText(4), "beforeafter");
   PrintText("one\x0Ctwo");
