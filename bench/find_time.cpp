@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/clock.h"
 #include "runtime/random.h"
+#include "tests/doubles/fixed_clock.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
@@ -16,12 +16,13 @@ int main(int argc, char** argv) {
   }
   const auto count = static_cast<std::int16_t>(std::atoi(argv[1]));
   const long target = argc == 3 ? std::atol(argv[2]) : count;
+  pellix::platform::FixedClock clock;
   for (int second = 0; second < 24 * 60 * 60; ++second) {
     pellix::platform::ClockReading reading;
     reading.hours = static_cast<std::uint8_t>(second / 3600);
     reading.minutes = static_cast<std::uint8_t>(second / 60 % 60);
     reading.seconds = static_cast<std::uint8_t>(second % 60);
-    pellix::platform::SetFixedTimeOfDay(reading);
+    clock.Set(reading);
     pellix::SetGeneratorState(pellix::kInitialGeneratorState);
     pellix::Randomize(static_cast<double>(pellix::TimeOfDay()));
     const pellix::WorkingValue draw = pellix::IntegerToWorking(count) * pellix::NextRandom() + 1.0L;

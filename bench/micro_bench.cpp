@@ -8,12 +8,13 @@
 #include <fstream>
 #include <string>
 
-#include "platform/memory_screen.h"
 #include "platform/output.h"
 #include "runtime/console.h"
 #include "runtime/number_format.h"
 #include "runtime/numeric_fields.h"
 #include "runtime/text_input.h"
+#include "tests/doubles/memory_output.h"
+#include "tests/doubles/memory_screen.h"
 
 namespace {
 

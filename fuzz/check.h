@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files.h"
+#include "platform/system_calls.h"
 
 #define FUZZ_CHECK(condition, detail)                                                             \
   do {                                                                                            \

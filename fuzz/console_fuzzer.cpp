@@ -8,11 +8,12 @@
 #include <string>
 
 #include "fuzz/check.h"
-#include "platform/memory_screen.h"
 #include "platform/output.h"
 #include "runtime/console.h"
 #include "runtime/frame.h"
 #include "runtime/number_format.h"
+#include "tests/doubles/memory_output.h"
+#include "tests/doubles/memory_screen.h"
 
 namespace pellix::fuzz {
 namespace {

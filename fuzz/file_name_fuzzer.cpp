@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
-#include "platform/files.h"
+#include "platform/system_calls.h"
 #include "runtime/frame.h"
 #include "runtime/text_input.h"
 #include "tests/support/temp_dir.h"

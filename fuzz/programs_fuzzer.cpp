@@ -13,13 +13,14 @@
 #include "daily/pellix2.h"
 #include "fuzz/check.h"
 #include "fuzz/reference_reader.h"
-#include "platform/clock.h"
 #include "platform/host.h"
-#include "platform/memory_screen.h"
 #include "runtime/frame.h"
 #include "runtime/number_format.h"
 #include "runtime/numeric_fields.h"
 #include "runtime/random.h"
+#include "tests/doubles/fixed_clock.h"
+#include "tests/doubles/memory_output.h"
+#include "tests/doubles/memory_screen.h"
 #include "tests/support/temp_dir.h"
 
 namespace pellix::fuzz {
@@ -57,7 +58,8 @@ testing::TempDir* folder = nullptr;
 
 void Prepare() {
   static bool prepared = [] {
-    platform::SetFixedTimeOfDay(platform::ClockReading{12, 0, 0, 0});
+    // The clock stays fixed for the whole run of the fuzzer.
+    static platform::FixedClock clock(platform::ClockReading{12, 0, 0, 0});
     SetGeneratorState(kInitialGeneratorState);
     Randomize(static_cast<double>(TimeOfDay()));
     fixedDraw = NextRandom();

@@ -13,7 +13,7 @@
 
 #include "fuzz/check.h"
 #include "fuzz/reference_reader.h"
-#include "platform/files.h"
+#include "platform/system_calls.h"
 #include "runtime/frame.h"
 #include "runtime/text_input.h"
 #include "tests/support/temp_dir.h"

@@ -94,6 +94,25 @@ std::string_view Cp437Glyph(std::uint8_t byte) {
   return GlyphTable()[byte];
 }
 
+int AppendGlyphs(std::string& out, std::string_view characters, int limit, bool& multiByte) {
+  int cells = 0;
+  while (!characters.empty() && cells < limit) {
+    const std::size_t length = CellCharacterLength(characters);
+    const auto byte = static_cast<unsigned char>(characters.front());
+    if (length > 1) {
+      out.append(characters.substr(0, length));
+      multiByte = true;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      out += static_cast<char>(byte);
+    } else {
+      out.append(Cp437Glyph(byte));
+    }
+    characters.remove_prefix(length);
+    ++cells;
+  }
+  return cells;
+}
+
 std::string EncodeUtf8(std::uint32_t code) {
   std::string out;
   if (code < 0x80) {

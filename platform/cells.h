@@ -19,6 +19,11 @@ std::size_t CellCharacterLength(std::string_view bytes);
 // a blank. Never a control code.
 std::string_view Cp437Glyph(std::uint8_t byte);
 
+// Appends the glyphs of at most `limit` cells of `characters` to `out`, so that no byte goes out
+// as a control: printable ASCII as it is, a UTF-8 character as it is (multiByte then becomes
+// true), any other byte as its code page 437 glyph. Returns the cells appended.
+int AppendGlyphs(std::string& out, std::string_view characters, int limit, bool& multiByte);
+
 // A code point as UTF-8.
 std::string EncodeUtf8(std::uint32_t code);
 

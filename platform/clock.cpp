@@ -1,14 +1,13 @@
 // The local time of day from the system clock. CLOCK_REALTIME and localtime_r are what faketime
-// and TZ act on, so a run can be pinned to a moment and a zone from outside.
+// and TZ act on, so a run can be pinned to a moment and a zone from outside; tests fix the time
+// through the same two entries of the system-call table.
 #include "platform/clock.h"
 
-#include <time.h>
+#include "platform/system_calls.h"
 
 namespace pellix::platform {
 
 namespace {
-
-std::optional<ClockReading> fixedTimeOfDay;
 
 constexpr std::int64_t kNanosecondsPerHundredth = 10'000'000;
 
@@ -18,9 +17,8 @@ ClockReading LocalTimeOfDayAt(std::int64_t epochSeconds, std::int64_t nanosecond
   const time_t moment = static_cast<time_t>(epochSeconds);
   struct tm local {};
   ClockReading reading;
-  tzset();  // TZ is read afresh, as localtime_r alone need not do
   // A moment the host cannot express as local time counts as midnight.
-  if (localtime_r(&moment, &local) == nullptr) return reading;
+  if (systemCalls.localtimeR(&moment, &local) == nullptr) return reading;
   reading.hours = static_cast<std::uint8_t>(local.tm_hour);
   reading.minutes = static_cast<std::uint8_t>(local.tm_min);
   reading.seconds = static_cast<std::uint8_t>(local.tm_sec);
@@ -29,14 +27,9 @@ ClockReading LocalTimeOfDayAt(std::int64_t epochSeconds, std::int64_t nanosecond
 }
 
 ClockReading LocalTimeOfDay() {
-  if (fixedTimeOfDay) return *fixedTimeOfDay;
   struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
+  systemCalls.clockGettime(CLOCK_REALTIME, &now);
   return LocalTimeOfDayAt(now.tv_sec, now.tv_nsec);
-}
-
-void SetFixedTimeOfDay(std::optional<ClockReading> reading) {
-  fixedTimeOfDay = reading;
 }
 
 }  // namespace pellix::platform

@@ -1,9 +1,9 @@
 // The system clock as the time of day: the local time (TZ honoured) in hours, minutes, seconds
-// and hundredths, as the original clock service reported it. Tests fix the time of day.
+// and hundredths, as the original clock service reported it. Tests fix the time of day through
+// the system-call table (clockGettime, localtimeR).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 namespace pellix::platform {
 
@@ -14,14 +14,11 @@ struct ClockReading {
   std::uint8_t hundredths = 0;  // 0 to 99
 };
 
-// The local time of day now: the fixed one when a test has set it, else the system clock.
+// The local time of day now.
 ClockReading LocalTimeOfDay();
 
 // The local time of day at a moment given as seconds and nanoseconds since the epoch; the
 // hundredths are the nanoseconds divided by 10,000,000, rounded down.
 ClockReading LocalTimeOfDayAt(std::int64_t epochSeconds, std::int64_t nanoseconds);
-
-// Fixes the time of day that LocalTimeOfDay gives; no value returns it to the system clock.
-void SetFixedTimeOfDay(std::optional<ClockReading> reading);
 
 }  // namespace pellix::platform

@@ -2,9 +2,8 @@
 // closing, listing directories for the name look-up, and the working directory.
 //
 // Everything here answers with host facts (a descriptor, an errno, bytes); which run-time error
-// an answer means is decided by the run-time library. The system calls are reached through one
-// table, `systemCalls`, so that a test can make "the next open fails with EACCES" or "the third
-// read fails with EIO" one line (ScopedSystemCalls puts the table back).
+// an answer means is decided by the run-time library. The system calls behind them are entries
+// of the one table in system_calls.h, where tests make them fail.
 #pragma once
 
 #include <cstddef>
@@ -14,33 +13,6 @@
 namespace pellix::platform {
 
 enum class FileType { kRegular, kDirectory, kCharacterDevice, kPipe, kOther };
-
-// Each entry answers as the system call it stands for: a result, or -1 with errno set.
-struct SystemCalls {
-  int (*open)(const char* path, int flags);
-  long (*read)(int descriptor, void* buffer, std::size_t count);
-  int (*close)(int descriptor);
-  int (*fileType)(int descriptor, FileType* type);
-  // The names of a directory's entries other than "." and "..", in the order the system gives.
-  int (*listDirectory)(const char* path, std::vector<std::string>* names);
-  int (*currentDirectory)(std::string* path);
-};
-
-extern SystemCalls systemCalls;
-// The table as the process starts with it.
-SystemCalls RealSystemCalls();
-
-// Restores the table it found when it ends; a test changes entries of `systemCalls` meanwhile.
-class ScopedSystemCalls {
- public:
-  ScopedSystemCalls() : saved_(systemCalls) {}
-  ~ScopedSystemCalls() { systemCalls = saved_; }
-  ScopedSystemCalls(const ScopedSystemCalls&) = delete;
-  ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
-
- private:
-  SystemCalls saved_;
-};
 
 // An open source of input bytes: a descriptor, and for a started program its process.
 struct OpenedInput {

@@ -1,14 +1,14 @@
 #include "platform/output.h"
 
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "platform/system_calls.h"
 
 namespace pellix::platform {
 
 void DescriptorOutput::Write(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+    long written = systemCalls.write(descriptor_, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       // The reader of a pipe chose to stop: nothing is lost that anyone wants.

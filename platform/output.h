@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace pellix::platform {
@@ -27,20 +26,6 @@ class DescriptorOutput final : public OutputStream {
  private:
   int descriptor_;
   int firstFailure_ = 0;
-};
-
-// Collects the bytes, for tests.
-class MemoryOutput final : public OutputStream {
- public:
-  void Write(std::string_view bytes) override { bytes_.append(bytes); }
-  int FirstFailure() const override { return failure_; }
-  const std::string& bytes() const { return bytes_; }
-  void clear() { bytes_.clear(); }
-  void FailWith(int error) { failure_ = error; }
-
- private:
-  std::string bytes_;
-  int failure_ = 0;
 };
 
 }  // namespace pellix::platform

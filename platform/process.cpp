@@ -1,12 +1,9 @@
 #include "platform/process.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
+
+#include "platform/system_calls.h"
 
 namespace pellix::platform {
 
@@ -14,21 +11,21 @@ void IgnoreInterrupts() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  for (int signal : {SIGINT, SIGQUIT, SIGPIPE}) ::sigaction(signal, &ignore, nullptr);
+  for (int signal : {SIGINT, SIGQUIT, SIGPIPE}) systemCalls.sigaction(signal, &ignore, nullptr);
 }
 
 bool IsRedirected(int descriptor) {
-  return ::isatty(descriptor) == 0;
+  return systemCalls.isatty(descriptor) == 0;
 }
 
 void SleepMilliseconds(int milliseconds) {
   timespec remaining{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (::nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
+  while (systemCalls.nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
   }
 }
 
 std::optional<std::string> EnvironmentValue(const char* name) {
-  const char* value = std::getenv(name);
+  const char* value = systemCalls.getenv(name);
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
@@ -37,7 +34,7 @@ void ReportWriteError(int error) {
   std::string line = "write error: ";
   line += std::strerror(error);
   line += '\n';
-  [[maybe_unused]] ssize_t ignored = ::write(2, line.data(), line.size());
+  [[maybe_unused]] long ignored = systemCalls.write(2, line.data(), line.size());
 }
 
 }  // namespace pellix::platform

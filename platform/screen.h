@@ -1,7 +1,8 @@
 // The screen as the console sees it: a grid of character cells with attribute bytes and a
-// cursor. One side drives the controlling terminal (terminal.h), the other keeps the cells in
-// memory for unit tests (memory_screen.h). Rows and columns are 0-based here; the console
-// model counts from 1.
+// cursor, with just the operations the console performs. The controlling terminal carries
+// them out as a full screen (terminal_screen.h) or as a teletype (teletype.h); the tests keep
+// the cells in memory (tests/doubles/memory_screen.h). Rows and columns are 0-based here; the
+// console model counts from 1.
 #pragma once
 
 #include <cstdint>
@@ -27,14 +28,13 @@ class Screen {
   // U+00A0 is one character), drawn from (row, column) on, one cell each, in one attribute.
   virtual void WriteCharacters(int row, int column, std::string_view characters,
                                std::uint8_t attribute) = 0;
-  // One cell repeated count times from (row, column) on.
-  virtual void WriteCells(int row, int column, std::uint8_t character, std::uint8_t attribute,
-                          int count) = 0;
-  // Rows top..bottom, columns left..right (inclusive) move up by lines; freed rows are filled
-  // with the given cell. lines >= the rectangle's height clears it.
-  virtual void ScrollUp(int top, int left, int bottom, int right, int lines, std::uint8_t character,
-                        std::uint8_t attribute) = 0;
-  virtual void Beep(int frequencyHz, int durationMs) = 0;
+  // The whole row blank in the attribute.
+  virtual void ClearRow(int row, std::uint8_t attribute) = 0;
+  // Whole rows top..bottom (inclusive) move up by lines; freed rows are blank in the attribute.
+  // lines >= the region's height clears it.
+  virtual void ScrollUp(int top, int bottom, int lines, std::uint8_t attribute) = 0;
+  // The tone, lasting durationMs.
+  virtual void Beep(int durationMs) = 0;
   // One console operation is complete: what it drew may go to the device in one piece.
   virtual void EndUpdate() {}
   // Everything drawn so far reaches the device before bytes are written around the console;

@@ -58,8 +58,7 @@ void PlaceCursor() {
 
 void ScrollRegion() {
   const ConsoleState& s = state();
-  screen->ScrollUp(s.viewTop - 1, 0, s.viewBottom - 1, s.screenWidth - 1, 1, kBlank,
-                   s.fillAttribute);
+  screen->ScrollUp(s.viewTop - 1, s.viewBottom - 1, 1, s.fillAttribute);
 }
 
 // Every operation that touches the screen comes through here first.
@@ -89,9 +88,8 @@ void MoveToNewLine() {
 
 void ClearRows() {
   const ConsoleState& s = state();
-  screen->ScrollUp(s.viewTop - 1, 0, s.viewBottom - 1, s.screenWidth - 1,
-                   s.viewBottom - s.viewTop + 1, kBlank, s.fillAttribute);
-  screen->WriteCells(BottomRow() - 1, 0, kBlank, s.fillAttribute, s.screenWidth);
+  screen->ScrollUp(s.viewTop - 1, s.viewBottom - 1, s.viewBottom - s.viewTop + 1, s.fillAttribute);
+  screen->ClearRow(BottomRow() - 1, s.fillAttribute);
 }
 
 // Characters of 32 and above (a UTF-8 character counts as one), cut at the right edge; a full
@@ -166,7 +164,7 @@ void PutCharacter(std::uint8_t character) {
   const bool onBottomRow = s.cursorRow == BottomRow();
   switch (character) {
     case kBell:
-      screen->Beep(800, 250);
+      screen->Beep(250);
       return;
     case kTab:
       // A row narrower than the first tab stop has none: there the blanks end with the row,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "tests/doubles/memory_output.h"
 #include "tests/support/temp_dir.h"
 
 namespace pellix::counter {

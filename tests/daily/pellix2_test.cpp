@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/files.h"
 #include "platform/host.h"
-#include "platform/memory_screen.h"
+#include "platform/system_calls.h"
+#include "tests/doubles/fixed_clock.h"
+#include "tests/doubles/memory_output.h"
+#include "tests/doubles/memory_screen.h"
 #include "tests/support/temp_dir.h"
 
 namespace pellix::daily {
@@ -104,10 +106,8 @@ class DailyVerseTest : public ::testing::Test {
     host.inputRedirected = true;
     directory.Enter();
   }
-  ~DailyVerseTest() override { platform::SetFixedTimeOfDay(std::nullopt); }
-
   int Run(const std::string& arguments, ClockReading time = kNoon) {
-    platform::SetFixedTimeOfDay(time);
+    clock.Set(time);
     SetArgumentText(arguments);
     return RunProgram(kModule, ShowDailyVerse, host);
   }
@@ -125,6 +125,7 @@ class DailyVerseTest : public ::testing::Test {
   platform::MemoryScreen screen;
   platform::MemoryOutput output;
   platform::Host host;
+  platform::FixedClock clock;
 };
 
 TEST_F(DailyVerseTest, WorkedChoicesOfTheDay) {

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "platform/cells.h"
-#include "platform/memory_screen.h"
 #include "platform/output.h"
 #include "runtime/console.h"
+#include "tests/doubles/memory_output.h"
+#include "tests/doubles/memory_screen.h"
 #include "tests/support/pty_harness.h"
 
 namespace pellix {

@@ -10,12 +10,13 @@
 
 #include "counter/pellscan.h"
 #include "daily/pellix2.h"
-#include "platform/clock.h"
-#include "platform/files.h"
 #include "platform/host.h"
-#include "platform/memory_screen.h"
+#include "platform/system_calls.h"
 #include "runtime/frame.h"
 #include "runtime/text_input.h"
+#include "tests/doubles/fixed_clock.h"
+#include "tests/doubles/memory_output.h"
+#include "tests/doubles/memory_screen.h"
 #include "tests/support/temp_dir.h"
 
 namespace pellix {
@@ -115,10 +116,8 @@ class FaultInjectionTest : public ::testing::Test {
     host.keyboard = &keyboard;
     host.standardOutput = &output;
     host.outputRedirected = true;
-    platform::SetFixedTimeOfDay(platform::ClockReading{12, 0, 0, 0});
     daily::SetArgumentText("");
   }
-  ~FaultInjectionTest() override { platform::SetFixedTimeOfDay(std::nullopt); }
 
   int Run(const ModuleInfo& module, Routine routine) {
     counts = Counts{};
@@ -131,6 +130,7 @@ class FaultInjectionTest : public ::testing::Test {
   int RunCounter() { return Run(counter::kModule, counter::CountVerses); }
 
   platform::ScopedSystemCalls calls;
+  platform::FixedClock clock{platform::ClockReading{12, 0, 0, 0}};
   testing::TempDir folder;
   platform::MemoryScreen screen;
   NoKeyboard keyboard;

@@ -1,4 +1,4 @@
-// The local time of day from a moment of the system clock, and the seam that fixes it.
+// The local time of day from a moment of the system clock, read through the system-call table.
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "platform/system_calls.h"
 
 namespace pellix::platform {
 namespace {
@@ -22,7 +24,6 @@ class ZoneTest : public ::testing::Test {
     } else {
       unsetenv("TZ");
     }
-    SetFixedTimeOfDay(std::nullopt);
   }
   static void UseZone(const char* zone) { setenv("TZ", zone, 1); }
 
@@ -59,10 +60,22 @@ TEST_F(ZoneTest, TheTimeOfDayIsLocalTime) {
   ExpectReading(LocalTimeOfDayAt(noonUtc, 0), 17, 30, 0, 0);
 }
 
-TEST_F(ZoneTest, AFixedTimeOfDayStandsUntilReleased) {
-  SetFixedTimeOfDay(ClockReading{23, 59, 59, 99});
-  ExpectReading(LocalTimeOfDay(), 23, 59, 59, 99);
-  SetFixedTimeOfDay(std::nullopt);
+// The time of day now is the system clock's moment read as local time, both through the
+// system-call table; the table put back, the real clock answers again.
+TEST_F(ZoneTest, TheTimeOfDayNowIsTheClocksMomentInLocalTime) {
+  UseZone("UTC0");
+  {
+    ScopedSystemCalls calls;
+    systemCalls.clockGettime = [](clockid_t clock, timespec* now) {
+      if (clock != CLOCK_REALTIME) return -1;
+      now->tv_sec = 19'000 * 86'400LL + 23 * 3600 + 59 * 60 + 59;
+      now->tv_nsec = 999'999'999;
+      return 0;
+    };
+    ExpectReading(LocalTimeOfDay(), 23, 59, 59, 99);
+    UseZone("EST5");
+    ExpectReading(LocalTimeOfDay(), 18, 59, 59, 99);
+  }
   const ClockReading now = LocalTimeOfDay();
   EXPECT_LE(now.hours, 23);
   EXPECT_LE(now.minutes, 59);

@@ -1,7 +1,5 @@
 // The host file seam on real files: read-only opens that never create, close-on-exec, started
 // programs reaped at close, directory listings, and the swappable system-call table.
-#include "platform/files.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/system_calls.h"
 #include "tests/support/temp_dir.h"
 
 namespace pellix::platform {
@@ -115,6 +114,43 @@ TEST(FilesTest, ListsDirectoriesAndTheWorkingDirectory) {
   EXPECT_EQ(ListDirectory((dir.path() / "b").string()).error, ENOTDIR);
   dir.Enter();
   EXPECT_EQ(CurrentDirectory().path, fs::current_path().string());
+}
+
+// A program that cannot be started through the table's pipe or spawn entries is an error
+// with its errno, and no end of the pipe stays open.
+TEST(FilesTest, AProgramThatCannotStartLeavesNoDescriptorOpen) {
+  static int openEnds;
+  const struct Case {
+    bool pipeFails;
+    int error;
+  } cases[] = {{true, EMFILE}, {false, ENOENT}, {false, EACCES}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    ScopedSystemCalls calls;
+    static Case current;
+    current = c;
+    openEnds = 0;
+    systemCalls.pipe2 = [](int ends[2], int flags) {
+      if (current.pipeFails) {
+        errno = current.error;
+        return -1;
+      }
+      const int result = RealSystemCalls().pipe2(ends, flags);
+      if (result == 0) openEnds += 2;
+      return result;
+    };
+    systemCalls.posixSpawnp = [](pid_t*, const char*, const posix_spawn_file_actions_t*,
+                                 const posix_spawnattr_t*, char* const[],
+                                 char* const[]) { return current.error; };
+    systemCalls.close = [](int descriptor) {
+      --openEnds;
+      return RealSystemCalls().close(descriptor);
+    };
+    const OpenedInput input = StartProgram({"true"});
+    EXPECT_EQ(input.error, c.error);
+    EXPECT_EQ(input.descriptor, -1);
+    EXPECT_EQ(openEnds, 0);
+  }
 }
 
 }  // namespace

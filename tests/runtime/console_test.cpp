@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/memory_screen.h"
+#include "tests/doubles/memory_output.h"
+#include "tests/doubles/memory_screen.h"
 #include "tests/support/runtime_error.h"
 
 namespace pellix {
@@ -321,7 +322,6 @@ TEST_F(ConsoleTest, BellBeepsAndFormFeedClears) {
       "before\x07"
       "after");
   ASSERT_EQ(screen->tones().size(), 1u);
-  EXPECT_EQ(screen->tones()[0].frequencyHz, 800);
   EXPECT_EQ(screen->tones()[0].durationMs, 250);
   EXPECT_EQ(screen->RowText(4), "beforeafter");
   PrintText("one\x0Ctwo");

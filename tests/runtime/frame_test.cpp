@@ -7,8 +7,9 @@
 #include <new>
 
 #include "platform/host.h"
-#include "platform/memory_screen.h"
 #include "runtime/console.h"
+#include "tests/doubles/memory_output.h"
+#include "tests/doubles/memory_screen.h"
 #include "tests/support/runtime_error.h"
 
 namespace pellix {

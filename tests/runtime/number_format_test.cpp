@@ -13,8 +13,9 @@
 #include <random>
 #include <string>
 
-#include "platform/memory_screen.h"
 #include "runtime/console.h"
+#include "tests/doubles/memory_output.h"
+#include "tests/doubles/memory_screen.h"
 #include "tests/support/number_format_reference.h"
 
 namespace pellix {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/clock.h"
+#include "tests/doubles/fixed_clock.h"
 #include "tests/support/runtime_error.h"
 
 namespace pellix {
@@ -17,10 +18,9 @@ namespace {
 class RandomTest : public ::testing::Test {
  protected:
   void SetUp() override { SetGeneratorState(kInitialGeneratorState); }
-  void TearDown() override {
-    platform::SetFixedTimeOfDay(std::nullopt);
-    SetGeneratorState(kInitialGeneratorState);
-  }
+  void TearDown() override { SetGeneratorState(kInitialGeneratorState); }
+
+  platform::FixedClock clock;
 };
 
 // The verse number as the daily program forms it from a count and one draw.
@@ -49,7 +49,7 @@ TEST_F(RandomTest, WorkedTimesOfDayGiveTheirSeedsDrawsAndVerses) {
   for (const WorkedRow& row : kWorkedRows) {
     SCOPED_TRACE(::testing::Message() << int{row.time.hours} << ":" << int{row.time.minutes} << ":"
                                       << int{row.time.seconds} << "." << int{row.time.hundredths});
-    platform::SetFixedTimeOfDay(row.time);
+    clock.Set(row.time);
     const float timeOfDay = TimeOfDay();
     EXPECT_EQ(timeOfDay, row.timeOfDay);
     for (std::int16_t count : {std::int16_t{150}, std::int16_t{32767}}) {
@@ -120,7 +120,7 @@ TEST_F(RandomTest, TimeOfDayIsTheHundredthsOverOneHundredForEveryHundredthOfTheD
     const platform::ClockReading reading{
         static_cast<std::uint8_t>(n / 360000), static_cast<std::uint8_t>(n / 6000 % 60),
         static_cast<std::uint8_t>(n / 100 % 60), static_cast<std::uint8_t>(n % 100)};
-    platform::SetFixedTimeOfDay(reading);
+    clock.Set(reading);
     const float expected = static_cast<float>(n / 100.0);
     const float got = TimeOfDay();
     if (got != expected) {

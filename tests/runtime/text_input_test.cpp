@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "platform/host.h"
+#include "platform/system_calls.h"
 #include "runtime/frame.h"
 #include "runtime/numeric_fields.h"
+#include "tests/doubles/memory_output.h"
 #include "tests/support/runtime_error.h"
 #include "tests/support/temp_dir.h"
 

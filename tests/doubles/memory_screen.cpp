@@ -1,4 +1,4 @@
-#include "platform/memory_screen.h"
+#include "tests/doubles/memory_screen.h"
 
 #include <algorithm>
 
@@ -40,20 +40,15 @@ void MemoryScreen::WriteCharacters(int row, int column, std::string_view charact
   }
 }
 
-void MemoryScreen::WriteCells(int row, int column, std::uint8_t character, std::uint8_t attribute,
-                              int count) {
-  // Like the cell-write it stands for, a run continues on the following rows.
-  for (int index = row * columns_ + column; count > 0 && index < rows_ * columns_;
-       ++index, --count) {
-    if (index >= 0) cells_[index] = {std::string(1, static_cast<char>(character)), attribute};
-  }
+void MemoryScreen::ClearRow(int row, std::uint8_t attribute) {
+  if (row < 0 || row >= rows_) return;
+  for (int column = 0; column < columns_; ++column) CellAt(row, column) = {" ", attribute};
 }
 
-void MemoryScreen::ScrollUp(int top, int left, int bottom, int right, int lines,
-                            std::uint8_t character, std::uint8_t attribute) {
-  const Cell blank{std::string(1, static_cast<char>(character)), attribute};
+void MemoryScreen::ScrollUp(int top, int bottom, int lines, std::uint8_t attribute) {
+  const Cell blank{" ", attribute};
   for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
+    for (int column = 0; column < columns_; ++column) {
       int source = row + lines;
       CellAt(row, column) = source <= bottom ? At(source, column) : blank;
     }

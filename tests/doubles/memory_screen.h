@@ -1,5 +1,6 @@
 // A screen kept in memory: a grid of cells with a cursor, its visibility and the tones asked
-// for. The console model runs on it in unit tests exactly as on the terminal.
+// for. The console model runs on it in unit tests exactly as on the terminal. A test double:
+// it lives with the tests, outside the product library.
 #pragma once
 
 #include <string>
@@ -16,7 +17,6 @@ class MemoryScreen final : public Screen {
     std::uint8_t attribute = 0x07;
   };
   struct Tone {
-    int frequencyHz;
     int durationMs;
   };
 
@@ -30,13 +30,9 @@ class MemoryScreen final : public Screen {
   void SetCursorVisible(bool visible) override { cursorVisible_ = visible; }
   void WriteCharacters(int row, int column, std::string_view characters,
                        std::uint8_t attribute) override;
-  void WriteCells(int row, int column, std::uint8_t character, std::uint8_t attribute,
-                  int count) override;
-  void ScrollUp(int top, int left, int bottom, int right, int lines, std::uint8_t character,
-                std::uint8_t attribute) override;
-  void Beep(int frequencyHz, int durationMs) override {
-    tones_.push_back({frequencyHz, durationMs});
-  }
+  void ClearRow(int row, std::uint8_t attribute) override;
+  void ScrollUp(int top, int bottom, int lines, std::uint8_t attribute) override;
+  void Beep(int durationMs) override { tones_.push_back({durationMs}); }
 
   // Fills a row with text from column 0, as if something had been on the screen before.
   void Fill(int row, std::string_view text, std::uint8_t attribute = 0x07);

@@ -1,0 +1,201 @@
+// The real entries of the system-call table: the only lines of platform/ that call the host.
+#include "platform/system_calls.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace pellix::platform {
+namespace {
+
+int SystemOpen(const char* path, int flags) {
+  return ::open(path, flags);
+}
+
+long SystemRead(int descriptor, void* buffer, std::size_t count) {
+  return ::read(descriptor, buffer, count);
+}
+
+long SystemWrite(int descriptor, const void* buffer, std::size_t count) {
+  return ::write(descriptor, buffer, count);
+}
+
+int SystemClose(int descriptor) {
+  return ::close(descriptor);
+}
+
+int SystemFileType(int descriptor, FileType* type) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return -1;
+  if (S_ISREG(status.st_mode)) {
+    *type = FileType::kRegular;
+  } else if (S_ISDIR(status.st_mode)) {
+    *type = FileType::kDirectory;
+  } else if (S_ISCHR(status.st_mode)) {
+    *type = FileType::kCharacterDevice;
+  } else if (S_ISFIFO(status.st_mode)) {
+    *type = FileType::kPipe;
+  } else {
+    *type = FileType::kOther;
+  }
+  return 0;
+}
+
+int SystemFcntl(int descriptor, int command, int argument) {
+  return ::fcntl(descriptor, command, argument);
+}
+
+int SystemPipe2(int ends[2], int flags) {
+  return ::pipe2(ends, flags);
+}
+
+int SystemIsatty(int descriptor) {
+  return ::isatty(descriptor);
+}
+
+int SystemListDirectory(const char* path, std::vector<std::string>* names) {
+  DIR* directory = ::opendir(path);
+  if (directory == nullptr) return -1;
+  names->clear();
+  errno = 0;
+  while (const dirent* entry = ::readdir(directory)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(std::move(name));
+    errno = 0;
+  }
+  int error = errno;
+  ::closedir(directory);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return 0;
+}
+
+int SystemCurrentDirectory(std::string* path) {
+  std::string buffer(PATH_MAX, '\0');
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return -1;
+  buffer.resize(buffer.find('\0'));
+  *path = std::move(buffer);
+  return 0;
+}
+
+int SystemPosixSpawnp(pid_t* child, const char* file, const posix_spawn_file_actions_t* actions,
+                      const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]) {
+  return ::posix_spawnp(child, file, actions, attributes, argv, envp);
+}
+
+pid_t SystemWaitpid(pid_t child, int* status, int options) {
+  return ::waitpid(child, status, options);
+}
+
+int SystemKill(pid_t process, int signalNumber) {
+  return ::kill(process, signalNumber);
+}
+
+const char* SystemGetenv(const char* name) {
+  return std::getenv(name);
+}
+
+int SystemSigaction(int signalNumber, const struct sigaction* action, struct sigaction* previous) {
+  return ::sigaction(signalNumber, action, previous);
+}
+
+int SystemSigprocmask(int how, const sigset_t* set, sigset_t* previous) {
+  return ::sigprocmask(how, set, previous);
+}
+
+int SystemRaise(int signalNumber) {
+  return ::raise(signalNumber);
+}
+
+int SystemAtexit(void (*routine)()) {
+  return std::atexit(routine);
+}
+
+int SystemClockGettime(clockid_t clock, timespec* now) {
+  return ::clock_gettime(clock, now);
+}
+
+tm* SystemLocaltimeR(const time_t* moment, tm* local) {
+  ::tzset();  // TZ is read afresh, as localtime_r alone need not do
+  return ::localtime_r(moment, local);
+}
+
+int SystemNanosleep(const timespec* wanted, timespec* remaining) {
+  return ::nanosleep(wanted, remaining);
+}
+
+int SystemPoll(pollfd* descriptors, nfds_t count, int timeoutMs) {
+  return ::poll(descriptors, count, timeoutMs);
+}
+
+int SystemTcgetattr(int descriptor, termios* mode) {
+  return ::tcgetattr(descriptor, mode);
+}
+
+int SystemTcsetattr(int descriptor, int when, const termios* mode) {
+  return ::tcsetattr(descriptor, when, mode);
+}
+
+int SystemTcflush(int descriptor, int queue) {
+  return ::tcflush(descriptor, queue);
+}
+
+pid_t SystemTcgetpgrp(int descriptor) {
+  return ::tcgetpgrp(descriptor);
+}
+
+pid_t SystemGetpgrp() {
+  return ::getpgrp();
+}
+
+int SystemWindowSize(int descriptor, winsize* size) {
+  return ::ioctl(descriptor, TIOCGWINSZ, size);
+}
+
+}  // namespace
+
+SystemCalls RealSystemCalls() {
+  return {
+      .open = SystemOpen,
+      .read = SystemRead,
+      .write = SystemWrite,
+      .close = SystemClose,
+      .fileType = SystemFileType,
+      .fcntl = SystemFcntl,
+      .pipe2 = SystemPipe2,
+      .isatty = SystemIsatty,
+      .listDirectory = SystemListDirectory,
+      .currentDirectory = SystemCurrentDirectory,
+      .posixSpawnp = SystemPosixSpawnp,
+      .waitpid = SystemWaitpid,
+      .kill = SystemKill,
+      .getenv = SystemGetenv,
+      .sigaction = SystemSigaction,
+      .sigprocmask = SystemSigprocmask,
+      .raise = SystemRaise,
+      .atexit = SystemAtexit,
+      .clockGettime = SystemClockGettime,
+      .localtimeR = SystemLocaltimeR,
+      .nanosleep = SystemNanosleep,
+      .poll = SystemPoll,
+      .tcgetattr = SystemTcgetattr,
+      .tcsetattr = SystemTcsetattr,
+      .tcflush = SystemTcflush,
+      .tcgetpgrp = SystemTcgetpgrp,
+      .getpgrp = SystemGetpgrp,
+      .windowSize = SystemWindowSize,
+  };
+}
+
+SystemCalls systemCalls = RealSystemCalls();
+
+}  // namespace pellix::platform

@@ -1,0 +1,92 @@
+// The one door to the host: every call that platform/ makes to the system goes through the
+// table `systemCalls`, so that a test can make any of them fail, stall or answer otherwise in
+// one line ("the next open fails with EACCES", "fstat says a pipe", "the child will not die",
+// "the terminal answers late"). ScopedSystemCalls puts the table back when the test ends.
+//
+// Each entry answers as the call it stands for: a result, or -1 with errno set (posix_spawnp
+// returns its error number, localtime_r a null pointer). The real entries (system_calls.cpp)
+// are the only lines of platform/ that call the system; filling in signal sets and spawn
+// attributes elsewhere is bookkeeping in our own memory, not a call to the host.
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/types.h>
+#include <termios.h>
+#include <time.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace pellix::platform {
+
+struct SystemCalls {
+  // Files and descriptors.
+  int (*open)(const char* path, int flags);
+  long (*read)(int descriptor, void* buffer, std::size_t count);
+  long (*write)(int descriptor, const void* buffer, std::size_t count);
+  int (*close)(int descriptor);
+  // fstat, told as the kind of file.
+  int (*fileType)(int descriptor, FileType* type);
+  // fcntl with an int argument (F_GETFL, F_SETFL).
+  int (*fcntl)(int descriptor, int command, int argument);
+  int (*pipe2)(int ends[2], int flags);
+  int (*isatty)(int descriptor);
+  // opendir and readdir: the names of a directory's entries other than "." and "..", in the
+  // order the system gives.
+  int (*listDirectory)(const char* path, std::vector<std::string>* names);
+  // getcwd.
+  int (*currentDirectory)(std::string* path);
+
+  // Processes and the environment.
+  int (*posixSpawnp)(pid_t* child, const char* file, const posix_spawn_file_actions_t* actions,
+                     const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
+  pid_t (*waitpid)(pid_t child, int* status, int options);
+  int (*kill)(pid_t process, int signalNumber);
+  const char* (*getenv)(const char* name);
+
+  // Signals and the end of the process.
+  int (*sigaction)(int signalNumber, const struct sigaction* action, struct sigaction* previous);
+  int (*sigprocmask)(int how, const sigset_t* set, sigset_t* previous);
+  int (*raise)(int signalNumber);
+  int (*atexit)(void (*routine)());
+
+  // Time. clock_gettime and localtime_r are what faketime and TZ act on; localtime_r reads TZ
+  // afresh on every call.
+  int (*clockGettime)(clockid_t clock, timespec* now);
+  tm* (*localtimeR)(const time_t* moment, tm* local);
+  int (*nanosleep)(const timespec* wanted, timespec* remaining);
+  int (*poll)(pollfd* descriptors, nfds_t count, int timeoutMs);
+
+  // The terminal.
+  int (*tcgetattr)(int descriptor, termios* mode);
+  int (*tcsetattr)(int descriptor, int when, const termios* mode);
+  int (*tcflush)(int descriptor, int queue);
+  pid_t (*tcgetpgrp)(int descriptor);
+  pid_t (*getpgrp)();
+  // ioctl TIOCGWINSZ.
+  int (*windowSize)(int descriptor, winsize* size);
+};
+
+extern SystemCalls systemCalls;
+// The table as the process starts with it.
+SystemCalls RealSystemCalls();
+
+// Restores the table it found when it ends; a test changes entries of `systemCalls` meanwhile.
+class ScopedSystemCalls {
+ public:
+  ScopedSystemCalls() : saved_(systemCalls) {}
+  ~ScopedSystemCalls() { systemCalls = saved_; }
+  ScopedSystemCalls(const ScopedSystemCalls&) = delete;
+  ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
+
+ private:
+  SystemCalls saved_;
+};
+
+}  // namespace pellix::platform

@@ -1,0 +1,253 @@
+// The full-screen terminal: the console's cells as escape sequences, one write per update.
+#include "platform/terminal_screen.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/cells.h"
+#include "platform/process.h"
+#include "platform/terminal_device.h"
+#include "platform/terminal_input.h"
+
+namespace pellix::platform {
+
+namespace {
+
+// PC colour number to the terminal's colour number.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+// ============================================================================================
+// The buffer and its one write
+// ============================================================================================
+
+// The console's cursor, for the restore routine.
+void TerminalScreen::NoteCursor() {
+  NoteConsoleCursor(wantedRow_, wantedColumn_,
+                    sentRow_ == wantedRow_ && sentColumn_ == wantedColumn_);
+}
+
+void TerminalScreen::Send() {
+  if (buffer_.empty()) return;
+  if (regionInBuffer_) {
+    buffer_ += "\x1b[r";
+    regionInBuffer_ = false;
+    row_ = 0;
+    column_ = 0;
+  }
+  {
+    HeldSignals held;
+    WriteAll(descriptor_, buffer_);
+    NoteWritten(attribute_ != kDefaultColour, hidden_);
+    sentRow_ = row_;
+    sentColumn_ = column_;
+    NoteCursor();
+  }
+  buffer_.clear();
+}
+
+// ============================================================================================
+// Cursor and colours
+// ============================================================================================
+
+// The cheapest way there: CR or CR LF when they do it, else an explicit place.
+void TerminalScreen::MoveTo(int row, int column) {
+  if (row == row_ && column == column_) return;
+  const bool lineFeedScrolls = regionInBuffer_ && row_ == regionBottom_;
+  if (column == 0 && row_ != kUnknown && row == row_) {
+    buffer_ += '\r';
+  } else if (column == 0 && row_ != kUnknown && row == row_ + 1 && !lineFeedScrolls) {
+    buffer_ += lineEnd_;
+  } else if (row == 0 && column == 0) {
+    buffer_ += "\x1b[H";
+  } else {
+    buffer_ += "\x1b[";
+    buffer_ += std::to_string(row + 1);
+    if (column != 0) {
+      buffer_ += ';';
+      buffer_ += std::to_string(column + 1);
+    }
+    buffer_ += 'H';
+  }
+  row_ = row;
+  column_ = column;
+}
+
+void TerminalScreen::SetAttribute(std::uint8_t attribute) {
+  if (attribute_ == attribute) return;
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x07;
+  const bool blink = (attribute & 0x80) != 0;
+  std::string parameters;
+  auto add = [&parameters](int value) {
+    if (!parameters.empty()) parameters += ';';
+    parameters += std::to_string(value);
+  };
+  const bool fresh = attribute_ < 0;
+  if (attribute_ == kUnknown) add(0);
+  const int before = fresh ? -1 : attribute_;
+  if (!noColour_) {
+    if (fresh || (before & 0x0F) != foreground) {
+      add((foreground >= 8 ? 90 : 30) + kAnsiColour[foreground & 7]);
+    }
+    if (fresh || ((before >> 4) & 0x07) != background) add(40 + kAnsiColour[background]);
+  }
+  const bool blinkBefore = !fresh && (before & 0x80) != 0;
+  if (blink != blinkBefore) add(blink ? 5 : 25);
+  if (!parameters.empty()) {
+    buffer_ += "\x1b[";
+    buffer_ += parameters;
+    buffer_ += 'm';
+  }
+  attribute_ = attribute;
+}
+
+void TerminalScreen::SetCursor(int row, int column) {
+  wantedRow_ = std::clamp(row, 0, rows_ - 1);
+  wantedColumn_ = std::clamp(column, 0, columns_ - 1);
+  if (around_) row_ = sentRow_ = wantedRow_, column_ = sentColumn_ = wantedColumn_;
+  NoteCursor();
+}
+
+void TerminalScreen::SetCursorVisible(bool visible) {
+  NoteDrawn();
+  if (!visible) {
+    if (!hidden_) buffer_ += "\x1b[?25l";
+    hidden_ = true;
+    return;
+  }
+  PayAllBlanks();
+  MoveTo(wantedRow_, wantedColumn_);
+  if (hidden_) buffer_ += "\x1b[?25h";
+  hidden_ = false;
+  Send();
+}
+
+bool TerminalScreen::GetCursor(int& row, int& column) {
+  const std::optional<CursorPlace> place = AskCursorPlace(descriptor_);
+  if (!place) return false;
+  row = place->row;
+  column = place->column;
+  return true;
+}
+
+// ============================================================================================
+// Cells
+// ============================================================================================
+
+void TerminalScreen::PayBlanks(OwedBlanks& owed, int upTo) {
+  if (owed.from >= upTo) return;
+  MoveTo(owed.row, owed.from);
+  SetAttribute(owed.attribute);
+  buffer_.append(static_cast<std::size_t>(upTo - owed.from), ' ');
+  column_ = upTo < columns_ ? upTo : kUnknown;  // at the right edge a wrap is pending
+  owed.from = upTo;
+}
+
+void TerminalScreen::PayAllBlanks() {
+  for (OwedBlanks& owed : owed_) PayBlanks(owed, columns_);
+  owed_.clear();
+}
+
+void TerminalScreen::Draw(int row, int column, std::string_view characters,
+                          std::uint8_t attribute) {
+  if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
+  NoteDrawn();
+  around_ = false;
+  auto owed = std::find_if(owed_.begin(), owed_.end(),
+                           [row](const OwedBlanks& entry) { return entry.row == row; });
+  if (owed != owed_.end()) PayBlanks(*owed, column);
+  MoveTo(row, column);
+  SetAttribute(attribute);
+  bool multiByte = false;
+  const int cells = AppendGlyphs(buffer_, characters, columns_ - column, multiByte);
+  const int end = column + cells;
+  column_ = end < columns_ ? end : kUnknown;
+  // A character the terminal draws wider or narrower than one cell would put its cursor
+  // elsewhere: the next draw places it explicitly.
+  if (multiByte) row_ = column_ = kUnknown;
+  if (owed != owed_.end()) {
+    owed->from = std::max(owed->from, end);
+    if (owed->from >= columns_) owed_.erase(owed);
+  }
+}
+
+void TerminalScreen::WriteCharacters(int row, int column, std::string_view characters,
+                                     std::uint8_t attribute) {
+  Draw(row, column, characters, attribute);
+}
+
+void TerminalScreen::ClearRow(int row, std::uint8_t attribute) {
+  Draw(row, 0, std::string(static_cast<std::size_t>(columns_), ' '), attribute);
+}
+
+// ============================================================================================
+// Scrolling
+// ============================================================================================
+
+void TerminalScreen::ClearRegion(int top, int bottom, std::uint8_t attribute) {
+  std::erase_if(owed_, [&](const OwedBlanks& e) { return e.row >= top && e.row <= bottom; });
+  for (int row = top; row <= bottom; ++row) ClearRow(row, attribute);
+}
+
+void TerminalScreen::SetRegion(int top, int bottom) {
+  if (regionInBuffer_ && regionTop_ == top && regionBottom_ == bottom) return;
+  buffer_ += "\x1b[" + std::to_string(top + 1) + ';' + std::to_string(bottom + 1) + 'r';
+  regionInBuffer_ = true;
+  NoteRegionSet();
+  regionTop_ = top;
+  regionBottom_ = bottom;
+  row_ = 0;
+  column_ = 0;
+}
+
+// The terminal scrolls whole rows of a region: line feeds on its last row.
+void TerminalScreen::ScrollUp(int top, int bottom, int lines, std::uint8_t attribute) {
+  NoteDrawn();
+  around_ = false;
+  if (lines >= bottom - top + 1) {
+    ClearRegion(top, bottom, attribute);
+    return;
+  }
+  // Owed blanks move up with their rows; those scrolled out of the region are gone.
+  std::erase_if(owed_, [&](const OwedBlanks& e) {
+    return e.row >= top && e.row <= bottom && e.row - lines < top;
+  });
+  for (OwedBlanks& owed : owed_) {
+    if (owed.row >= top && owed.row <= bottom) owed.row -= lines;
+  }
+  SetRegion(top, bottom);
+  // LF moves down from any column; where the driver adds CR, the row is all that matters.
+  const bool lineFeedReturns = std::string_view(lineEnd_) == "\n";
+  if (row_ != bottom || !lineFeedReturns) MoveTo(bottom, 0);
+  buffer_.append(static_cast<std::size_t>(lines), '\n');
+  column_ = lineFeedReturns ? 0 : column_;
+  // The terminal blanks the freed rows in colours of its own choosing; ours follow.
+  for (int row = bottom - lines + 1; row <= bottom; ++row) owed_.push_back({row, 0, attribute});
+}
+
+// ============================================================================================
+// Tone and handing over
+// ============================================================================================
+
+void TerminalScreen::Beep(int durationMs) {
+  buffer_ += '\a';
+  Send();
+  SleepMilliseconds(durationMs);
+}
+
+void TerminalScreen::Flush() {
+  PayAllBlanks();
+  MoveTo(wantedRow_, wantedColumn_);
+  if (attribute_ != kDefaultColour) buffer_ += "\x1b[0m";
+  attribute_ = kDefaultColour;
+  Send();
+  // Bytes are about to be written around us: the cursor will be somewhere else.
+  row_ = column_ = kUnknown;
+  sentRow_ = sentColumn_ = kUnknown;
+  around_ = true;
+  NoteCursor();
+}
+
+}  // namespace pellix::platform
