@@ -409,11 +409,13 @@ bool ReadsInRuns(const FileChannel& channel) {
 
 // The usual line lies whole in the buffer, and so does the byte after its CR, with nothing in
 // between that needs attention: then the CR is returned, else null. Nothing is taken yet.
+// A channel whose data has ended never has such a line: the end was met either with the buffer
+// used up or at a Ctrl-Z that stays at the buffer's position.
 [[gnu::always_inline]] inline const unsigned char* FindWholeLine(const FileChannel& channel) {
   const unsigned char* start = channel.buffer.get() + channel.bufferPosition;
   const unsigned char* end = channel.buffer.get() + channel.bufferCount;
   const unsigned char* lineEnd = FindAttention(start, end);
-  return end - lineEnd >= 2 && *lineEnd == '\r' && channel.hasMoreData ? lineEnd : nullptr;
+  return end - lineEnd >= 2 && *lineEnd == '\r' ? lineEnd : nullptr;
 }
 
 // Takes the whole line up to `lineEnd`, its CR, as the bytes one at a time would take it: the LF
@@ -487,6 +489,19 @@ void PassLine(FileChannel& channel, Sink& sink) {
     byte = NextByte(channel);
     if (byte == kEnd) return;
   }
+}
+
+// SkipLine for every line that FindWholeLine leaves, kept apart from the usual case.
+[[gnu::noinline]] LineStart SkipLineInParts(FileChannel& channel) {
+  if (!ReadsInRuns(channel)) {
+    std::string line;
+    ReadField(channel, FieldMode::kLine, line);
+    if (line.empty()) return {};
+    return {false, line.front()};
+  }
+  FirstByte first;
+  PassLine(channel, first);
+  return first.start();
 }
 
 // A line that does not lie whole in the buffer is gathered here, so that the statement's target
@@ -777,20 +792,15 @@ void ReadLine(std::int16_t channel, std::string& line) {
 
 LineStart SkipLine(std::int16_t channel) {
   FileChannel& open = CheckChannel(channel);
-  if (!ReadsInRuns(open)) {
-    ReadField(open, FieldMode::kLine, lineInProgress);
-    if (lineInProgress.empty()) return {};
-    return {false, lineInProgress.front()};
+  if (ReadsInRuns(open)) {
+    if (const unsigned char* lineEnd = FindWholeLine(open)) {
+      const unsigned char* start = open.buffer.get() + open.bufferPosition;
+      TakeWholeLine(open, lineEnd);
+      if (lineEnd == start) return {};
+      return {false, static_cast<char>(*start)};
+    }
   }
-  if (const unsigned char* lineEnd = FindWholeLine(open)) {
-    const unsigned char* start = open.buffer.get() + open.bufferPosition;
-    TakeWholeLine(open, lineEnd);
-    if (lineEnd == start) return {};
-    return {false, static_cast<char>(*start)};
-  }
-  FirstByte first;
-  PassLine(open, first);
-  return first.start();
+  return SkipLineInParts(open);
 }
 
 std::string ReadLineByteByByte(std::int16_t channel) {
