@@ -200,9 +200,11 @@ def bench_counting(build, work, sizes, repeats, table):
             counted = runs["pellscan"][0].output.split()[-1].decode()
             grepped = runs["grep"][0].output.strip().decode()
             floored = runs["floor"][0].output.strip().decode()
-            # Past 7 digits the total is printed in exponent form, to single precision.
+            # Past 7 digits the total is printed in exponent form, to single precision; the
+            # single stops counting at 16777216, where adding 1 no longer changes it.
+            total = min(verses, 1 << 24)
             if (int(grepped) != verses or int(floored) != verses
-                    or abs(float(counted) - verses) > verses * 1e-6):
+                    or abs(float(counted) - total) > total * 1e-6):
                 raise RuntimeError("counts differ: pellscan %s, floor %s, grep %s, verses %d"
                                    % (counted, floored, grepped, verses))
             p, fl, g, s = runs["pellscan"], runs["floor"], runs["grep"], runs["strfile"]
