@@ -764,7 +764,7 @@ std::string ReadLine(std::int16_t channel) {
     ReadField(open, FieldMode::kLine, line);
   } else if (const unsigned char* lineEnd = FindWholeLine(open)) {
     const unsigned char* start = open.buffer.get() + open.bufferPosition;
-    line.assign(start, lineEnd);
+    line.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(lineEnd - start));
     TakeWholeLine(open, lineEnd);
   } else {
     LineText text(line);
@@ -780,7 +780,7 @@ void ReadLine(std::int16_t channel, std::string& line) {
   } else if (const unsigned char* lineEnd = FindWholeLine(open)) {
     // Nothing can fail any more: the line goes straight into the storage `line` already has.
     const unsigned char* start = open.buffer.get() + open.bufferPosition;
-    line.assign(start, lineEnd);
+    line.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(lineEnd - start));
     TakeWholeLine(open, lineEnd);
     return;
   } else {

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,24 @@
 #include "tests/support/runtime_error.h"
 #include "tests/support/temp_dir.h"
 #include "versefile/verse_file.h"
+
+// Every allocation of this test program is counted, so that a test can tell that reading a line
+// allocates nothing.
+namespace {
+std::size_t allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
 
 namespace pellix {
 namespace {
@@ -215,6 +235,32 @@ TEST_F(ReadingInRunsTest, FailedReadInTheMiddleOfALine) {
     EXPECT_EQ(AtEndOfFile(1), -1);
     CloseAll();
   }
+}
+
+// Once the strings have grown to the longest line, reading a line into a string or passing over
+// it allocates nothing, whether the line lies whole in a block or across two.
+TEST_F(ReadingInRunsTest, NoAllocationPerLine) {
+  std::string file;
+  for (int i = 0; i < 2000; ++i) {
+    file += (i % 5 == 0 ? "@" : "Line ") + std::string(static_cast<std::size_t>(i % 97), 'v');
+    file += i % 7 == 0 ? "\r" : "\r\n";
+  }
+  dir.Write("pelltext.dat", file);
+  OpenInput("I", 1, "PELLTEXT.DAT");
+  std::string line;
+  for (int i = 0; i < 200; ++i) ReadLine(1, line);
+  for (int i = 0; i < 200; ++i) SkipLine(1);
+  const std::size_t before = allocations;
+  int lines = 0;
+  while (AtEndOfFile(1) == 0) {
+    if (lines++ % 2 == 0) {
+      ReadLine(1, line);
+    } else {
+      SkipLine(1);
+    }
+  }
+  EXPECT_EQ(lines, 1600);
+  EXPECT_EQ(allocations, before);
 }
 
 }  // namespace
