@@ -4,9 +4,10 @@
 //
 //   make_verses SIZE_BYTES short|long VERSE_FILE FORTUNE_FILE [VERSE_COUNT]
 //
-// Short verses are one line of 40 to 100 characters, long ones five to twelve lines of up to
-// 76. The words come from a fixed generator, so every run writes the same files. With
-// VERSE_COUNT the file holds exactly that many verses and SIZE_BYTES is ignored.
+// Short verses are one line of about 55 characters, which with the terminator line makes lines
+// of about 30 bytes on average; long verses are five to twelve lines of about 75 bytes. The words
+// come from a fixed generator, so every run writes the same files. With VERSE_COUNT the file holds
+// exactly that many verses and SIZE_BYTES is ignored.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     if (exactCount > 0 ? verse >= static_cast<std::uint64_t>(exactCount) : written >= size) break;
     const std::uint32_t lines = longVerses ? Between(5, 12) : 1;
     for (std::uint32_t i = 0; i < lines; ++i) {
-      std::string line = Line(longVerses ? Between(50, 72) : Between(36, 96), verse, i == 0);
+      std::string line = Line(longVerses ? Between(70, 84) : Between(36, 66), verse, i == 0);
       std::fputs(line.c_str(), verses);
       std::fputs("\r\n", verses);
       std::fputs(line.c_str(), fortunes);

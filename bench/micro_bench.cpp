@@ -1,4 +1,5 @@
-// Micro-benchmarks of the hot paths: reading lines of a verse file, the numeric field
+// Micro-benchmarks of the hot paths: reading lines of a verse file (in runs, into a string or
+// only their first byte, and one byte at a time for comparison), the numeric field
 // conversion, the number print format, and the console's cell writes on the in-memory screen.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -37,7 +38,9 @@ const fs::path& VerseFolder() {
   return folder;
 }
 
-void ReadLinesOfAVerseFile(benchmark::State& state, bool intoOneString) {
+enum class Reading { kReturned, kIntoOneString, kFirstByteOnly, kByteByByte };
+
+void ReadLinesOfAVerseFile(benchmark::State& state, Reading reading) {
   const fs::path previous = fs::current_path();
   fs::current_path(VerseFolder());
   const auto bytes = static_cast<std::int64_t>(fs::file_size(VerseFolder() / "PELLTEXT.DAT"));
@@ -45,10 +48,19 @@ void ReadLinesOfAVerseFile(benchmark::State& state, bool intoOneString) {
   for (auto _ : state) {
     pellix::OpenInput("I", 1, "PELLTEXT.DAT");
     while (pellix::AtEndOfFile(1) == 0) {
-      if (intoOneString) {
-        pellix::ReadLine(1, line);
-      } else {
-        line = pellix::ReadLine(1);
+      switch (reading) {
+        case Reading::kReturned:
+          line = pellix::ReadLine(1);
+          break;
+        case Reading::kIntoOneString:
+          pellix::ReadLine(1, line);
+          break;
+        case Reading::kFirstByteOnly:
+          benchmark::DoNotOptimize(pellix::SkipLine(1));
+          break;
+        case Reading::kByteByByte:
+          line = pellix::ReadLineByteByByte(1);
+          break;
       }
       benchmark::DoNotOptimize(line.data());
     }
@@ -57,8 +69,14 @@ void ReadLinesOfAVerseFile(benchmark::State& state, bool intoOneString) {
   state.SetBytesProcessed(state.iterations() * bytes);
   fs::current_path(previous);
 }
-BENCHMARK_CAPTURE(ReadLinesOfAVerseFile, returned, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ReadLinesOfAVerseFile, into_one_string, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadLinesOfAVerseFile, returned, Reading::kReturned)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadLinesOfAVerseFile, into_one_string, Reading::kIntoOneString)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadLinesOfAVerseFile, first_byte_only, Reading::kFirstByteOnly)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadLinesOfAVerseFile, byte_by_byte, Reading::kByteByByte)
+    ->Unit(benchmark::kMillisecond);
 
 void ParseNumber(benchmark::State& state) {
   const std::string_view fields[] = {"14", "32767", "  150", "2.5", "1E3", "-17.49", "word"};

@@ -1,5 +1,10 @@
 #!/usr/bin/env python3
-"""Side-by-side benchmarks of pellscan and pellix2 against the tools a user would reach for.
+"""Side-by-side benchmarks of pellscan and pellix2 against the floor that the reading rules
+allow and the tools a user would reach for.
+
+The floor (bench/read_floor) reads the verse file as the rules read a disk file, in blocks of
+512 bytes with one system read each, and finds the line ends with memchr: no reader that keeps
+the rules can do less.
 
 Every comparison runs both sides in one session, interleaved (A B A B ...), and reports the
 ratio of their medians: the machines are shared and noisy, so absolute times mean little and
@@ -180,6 +185,7 @@ def frozen_clock(at):
 
 def bench_counting(build, work, sizes, repeats, table):
     pellscan = os.path.join(build, "pellscan")
+    floor = os.path.join(build, "bench", "read_floor")
     for size in sizes:
         for kind in ("short", "long"):
             folder = os.path.join(work, "count-%d-%s" % (size, kind))
@@ -187,23 +193,35 @@ def bench_counting(build, work, sizes, repeats, table):
             data = os.path.join(folder, "PELLTEXT.DAT")
             runs = side_by_side({
                 "pellscan": lambda: run_piped(build, [pellscan], cwd=folder),
+                "floor": lambda: run_piped(build, [floor, data]),
                 "grep": lambda: run_piped(build, ["grep", "-c", "^@", data]),
                 "strfile": lambda: run_piped(build, ["strfile", "-s", fortune, fortune + ".idx"]),
             }, repeats[size])
             counted = runs["pellscan"][0].output.split()[-1].decode()
             grepped = runs["grep"][0].output.strip().decode()
-            # Past 7 digits the total is printed in exponent form, to single precision.
-            if int(grepped) != verses or abs(float(counted) - verses) > verses * 1e-6:
-                raise RuntimeError("counts differ: pellscan %s, grep %s, verses %d"
-                                   % (counted, grepped, verses))
-            p, g, s = runs["pellscan"], runs["grep"], runs["strfile"]
+            floored = runs["floor"][0].output.strip().decode()
+            # Past 7 digits the total is printed in exponent form, to single precision; the
+            # single stops counting at 16777216, where adding 1 no longer changes it.
+            total = min(verses, 1 << 24)
+            if (int(grepped) != verses or int(floored) != verses
+                    or abs(float(counted) - total) > total * 1e-6):
+                raise RuntimeError("counts differ: pellscan %s, floor %s, grep %s, verses %d"
+                                   % (counted, floored, grepped, verses))
+            p, fl, g, s = runs["pellscan"], runs["floor"], runs["grep"], runs["strfile"]
+            lines = count_lines(data)
             table.append({
-                "case": "%s MB, %s verses (%d)" % (size // MB, kind, verses),
+                "case": "%s MB, %s verses (%d), lines of %.0f bytes"
+                        % (size // MB, kind, verses, os.path.getsize(data) / lines),
+                "wall vs floor": ratio(median(p, "wall"), median(fl, "wall")),
+                "cpu vs floor": ratio(median(p, "cpu"), median(fl, "cpu")),
                 "wall vs grep -c": ratio(median(p, "wall"), median(g, "wall")),
                 "cpu vs grep -c": ratio(median(p, "cpu"), median(g, "cpu")),
                 "wall vs strfile": ratio(median(p, "wall"), median(s, "wall")),
                 "cpu vs strfile": ratio(median(p, "cpu"), median(s, "cpu")),
+                "pellscan wall s": median(p, "wall"),
+                "floor wall s": median(fl, "wall"),
                 "pellscan peak KB": max(r.peak_kb for r in p),
+                "floor peak KB": max(r.peak_kb for r in fl),
                 "grep peak KB": max(r.peak_kb for r in g),
                 "strfile peak KB": max(r.peak_kb for r in s),
             })
@@ -211,55 +229,84 @@ def bench_counting(build, work, sizes, repeats, table):
             print("  counted %s" % table[-1]["case"], file=sys.stderr)
 
 
+def count_lines(path):
+    """Lines as the reading rules count them in a generated file: CR LF line ends."""
+    lines = 0
+    with open(path, "rb") as f:
+        for chunk in iter(lambda: f.read(1 << 20), b""):
+            lines += chunk.count(b"\r")
+    return max(lines, 1)
+
+
 def bench_showing(build, source, work, repeat, table):
     pellix2 = os.path.join(build, "pellix2")
+    floor = os.path.join(build, "bench", "read_floor")
     folder = os.path.join(work, "show")
     os.makedirs(folder)
     sample = os.path.join(source, "examples", "PELLTEXT.DAT")
     fortune = sample_as_fortunes(sample, folder)
     examples = os.path.dirname(sample)
+    # The fixed start-up: pellix2 on the same file with the clock at a moment that draws verse 1.
+    first = frozen_clock(draw_time(build, 239, 1))
     runs = side_by_side({
         "pellix2": lambda: run_on_pty([pellix2, examples]),
+        "start-up": lambda: run_on_pty([pellix2, examples], env=first),
+        "floor": lambda: run_piped(build, [floor, sample]),
         "fortune": lambda: run_on_pty([FORTUNE, fortune]),
         "cat": lambda: run_on_pty(["cat", sample]),
     }, repeat)
     check_run(runs["pellix2"][0], "pellix2 on the sample file")
-    p, f, c = runs["pellix2"], runs["fortune"], runs["cat"]
-    table.append({
-        "case": "sample file (239 verses), any verse",
-        "wall vs fortune": ratio(median(p, "wall"), median(f, "wall")),
-        "cpu vs fortune": ratio(median(p, "cpu"), median(f, "cpu")),
-        "wall vs cat": ratio(median(p, "wall"), median(c, "wall")),
-        "cpu vs cat": ratio(median(p, "cpu"), median(c, "cpu")),
-    })
+    table.append(showing_row("sample file (239 verses), any verse", runs))
 
     # The worst case: the last verse of a file of 32767, with the clock fixed at a moment that
-    # draws it; fortune runs under the same fixed clock.
+    # draws it; fortune runs under the same fixed clock. The floor reads the file up to the
+    # terminator in front of that verse.
     for kind in ("short", "long"):
         last = os.path.join(folder, "last-" + kind)
         _, fortune = make_verses(build, last, 0, kind, 32767)
-        at = subprocess.run([os.path.join(build, "bench", "find_time"), "32767"], check=True,
-                            capture_output=True, text=True).stdout.strip()
-        env = frozen_clock(at)
+        env = frozen_clock(draw_time(build, 32767, 32767))
+        first = frozen_clock(draw_time(build, 32767, 1))
         data = os.path.join(last, "PELLTEXT.DAT")
         runs = side_by_side({
             "pellix2": lambda: run_on_pty([pellix2, last], env=env),
+            "start-up": lambda: run_on_pty([pellix2, last], env=first),
+            "floor": lambda: run_piped(build, [floor, data, "32766"]),
             "fortune": lambda: run_on_pty([FORTUNE, fortune], env=env),
             "cat": lambda: run_on_pty(["cat", data], env=env),
         }, repeat)
         shown = check_run(runs["pellix2"][0], "pellix2 on the last verse")
         last_reference = b"Ps %d:%d " % (32766 // 176 + 1, 32766 % 176 + 1)
         if last_reference not in shown:
-            raise RuntimeError("pellix2 at %s did not show the last verse" % at)
-        p, f, c = runs["pellix2"], runs["fortune"], runs["cat"]
-        table.append({
-            "case": "last of 32767 %s verses (%.1f MB)" % (kind, os.path.getsize(data) / MB),
-            "wall vs fortune": ratio(median(p, "wall"), median(f, "wall")),
-            "cpu vs fortune": ratio(median(p, "cpu"), median(f, "cpu")),
-            "wall vs cat": ratio(median(p, "wall"), median(c, "wall")),
-            "cpu vs cat": ratio(median(p, "cpu"), median(c, "cpu")),
-        })
+            raise RuntimeError("pellix2 did not show the last verse")
+        if b"Ps 1:1 " not in check_run(runs["start-up"][0], "pellix2 on the first verse"):
+            raise RuntimeError("pellix2 did not show the first verse")
+        if runs["floor"][0].output.strip() != b"32766":
+            raise RuntimeError("the floor did not reach the last verse")
+        table.append(showing_row("last of 32767 %s verses (%.1f MB)"
+                                 % (kind, os.path.getsize(data) / MB), runs))
     shutil.rmtree(folder)
+
+
+def draw_time(build, count, verse):
+    return subprocess.run([os.path.join(build, "bench", "find_time"), str(count), str(verse)],
+                          check=True, capture_output=True, text=True).stdout.strip()
+
+
+def showing_row(case, runs):
+    """pellix2 against the floor plus its own fixed start-up, fortune and cat."""
+    p, u, fl, f, c = (runs[n] for n in ("pellix2", "start-up", "floor", "fortune", "cat"))
+    return {
+        "case": case,
+        "wall vs floor + start-up": ratio(median(p, "wall"), median(fl, "wall") + median(u, "wall")),
+        "cpu vs floor + start-up": ratio(median(p, "cpu"), median(fl, "cpu") + median(u, "cpu")),
+        "wall vs fortune": ratio(median(p, "wall"), median(f, "wall")),
+        "cpu vs fortune": ratio(median(p, "cpu"), median(f, "cpu")),
+        "wall vs cat": ratio(median(p, "wall"), median(c, "wall")),
+        "cpu vs cat": ratio(median(p, "cpu"), median(c, "cpu")),
+        "pellix2 wall s": median(p, "wall"),
+        "start-up wall s": median(u, "wall"),
+        "floor wall s": median(fl, "wall"),
+    }
 
 
 def check_run(run, what):
@@ -334,7 +381,10 @@ def print_table(title, rows):
         cells = []
         for column in columns:
             value = row[column]
-            cells.append("%.2fx" % value if isinstance(value, float) else str(value))
+            if isinstance(value, float):
+                cells.append(("%.3f" if column.endswith(" s") else "%.2fx") % value)
+            else:
+                cells.append(str(value))
         print("| " + " | ".join(cells) + " |")
 
 
@@ -359,11 +409,12 @@ def main():
             bench_showing(build, args.source, work, show_repeat, showing)
         if args.only in (None, "bytes"):
             bench_terminal_bytes(build, args.source, work, terminal)
-    print("Ratios are pellix time over the other tool's, medians of interleaved runs; "
-          "below 1.00x is faster.")
-    print_table("Counting: pellscan against grep -c '^@' and strfile", counting)
-    print_table("Showing: pellix2 start to exit on a pseudo-terminal, against fortune and cat",
-                showing)
+    print("Ratios are pellix time over the other's, medians of interleaved runs; "
+          "below 1.00x is faster. The floor reads 512-byte blocks and finds CRs with memchr.")
+    print_table("Counting: pellscan against the floor, grep -c '^@' and strfile", counting)
+    print_table("Showing: pellix2 start to exit on a pseudo-terminal, against the floor "
+                "(reading up to the verse) plus pellix2's start-up (showing verse 1), "
+                "fortune and cat", showing)
     print_table("Terminal bytes: pellix2 against the same text and colours written plainly",
                 terminal)
     sys.stdout.flush()

@@ -4,8 +4,6 @@
 // with the run-time error report.
 #include "counter/pellscan.h"
 
-#include <string>
-
 #include "runtime/console.h"
 #include "runtime/number_format.h"
 #include "runtime/text_input.h"
@@ -25,8 +23,9 @@ const ModuleInfo kModule = {
 namespace {
 
 // Program scope. The total is a single: exact up to 16777216, where adding 1 stops counting.
+// Of the line last read only its first byte is ever looked at, so only that is kept.
 float verseTotal = 0;
-std::string currentLine;
+LineStart currentLine;
 
 void At(std::uint16_t offset) {
   MarkStatement(0, offset);
@@ -37,7 +36,7 @@ void At(std::uint16_t offset) {
 // Each line: the statement's mark (source line, code address), then the statement.
 // clang-format off
 void CountVerses() {
-  currentLine.clear();
+  currentLine = {};
   At(0x0012); OpenInput("I", verse_file::kChannel, verse_file::kCounterFileName);
   verseTotal = 0;
   for (;;) {
@@ -47,7 +46,7 @@ void CountVerses() {
       At(0x004A); PrintNumber(verseTotal);
       At(0x0050); EndProgram();
     }
-    At(0x005C); ReadLine(verse_file::kChannel, currentLine);
+    At(0x005C); currentLine = SkipLine(verse_file::kChannel);
     if (verse_file::IsTerminator(currentLine)) verseTotal = verseTotal + 1.0f;
   }
 }

@@ -37,6 +37,8 @@ std::string argumentText;
 // Program scope.
 std::string dataDirectory;
 std::string currentLine;
+// The skip loop looks at nothing but the first byte of each line it passes over.
+LineStart skippedLine;
 std::int16_t textColor = 0;
 std::int16_t verseCount = 0;
 std::int16_t chosenVerse = 0;
@@ -61,6 +63,7 @@ void SetArgumentText(std::string text) {
 void ResetProgramVariables() {
   dataDirectory.clear();
   currentLine.clear();
+  skippedLine = {};
   textColor = verseCount = chosenVerse = versesToSkip = skipCounter = trappedError = 0;
 }
 
@@ -139,10 +142,10 @@ void ShowDailyVerse() {
         At(300, 0x01F6); PrintLine("verses you added are terminated by the @ sign on a line by itself.");
         At(300, 0x01FE); EndProgram();
       }
-      At(310, 0x0208); ReadLine(verse_file::kChannel, currentLine);
+      At(310, 0x0208); skippedLine = SkipLine(verse_file::kChannel);
       At(320, 0x0214);
       At(330, 0x0224);
-    } while (!verse_file::IsTerminator(currentLine));
+    } while (!verse_file::IsTerminator(skippedLine));
     At(340, 0x0236);
   }
 

@@ -1,13 +1,15 @@
-// The line and field reader over arbitrary bytes: every ReadLine, numeric field and end-of-file
-// answer of a channel must agree with the reference reader working on the same bytes in memory,
-// whatever the buffer size (record length) and however the system cuts its reads short. After
-// the run, every descriptor that was opened is closed again.
+// The line and field reader over arbitrary bytes: every ReadLine (returned, into a string, or
+// passed over by SkipLine), numeric field and end-of-file answer of a channel must agree with the
+// reference reader working on the same bytes in memory, whatever the buffer size (record length)
+// and however the system cuts its reads short. After the run, every descriptor that was opened is
+// closed again.
 //
 // Input: a record length, the sizes of successive short reads, a sequence of operations, a long
 // run of one byte (to pass the string limit), then the file's bytes.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,7 @@ testing::TempDir& Folder() {
   return *folder;
 }
 
-enum Operation { kLine, kField, kEndTest };
+enum Operation { kLine, kField, kEndTest, kLineInto, kFirstByte, kOperations };
 
 // One read of the channel against one read of the reference.
 void CompareRead(ReferenceReader& reference, bool numeric, const std::string& file) {
@@ -53,6 +55,32 @@ void CompareRead(ReferenceReader& reference, bool numeric, const std::string& fi
     FUZZ_CHECK(error.number() == 62, "error " + std::to_string(error.number()));
     FUZZ_CHECK(!expected.has_value(),
                "62 where " + Escaped(*expected) + " was left in " + Escaped(file));
+  }
+}
+
+// The same read of a line as ReadLine into a string, or as SkipLine: a string keeps what it held
+// when the read raises 62; a line passed over keeps its first byte.
+void CompareLineRead(ReferenceReader& reference, Operation operation, const std::string& file) {
+  std::optional<std::string> expected = reference.Read(false);
+  std::string held = "held";
+  try {
+    std::string got;
+    if (operation == kLineInto) {
+      ReadLine(1, held);
+      got = held;
+    } else {
+      const LineStart start = SkipLine(1);
+      if (!start.empty) got = std::string(1, start.first);
+      if (expected) expected = expected->substr(0, 1);
+    }
+    FUZZ_CHECK(expected.has_value(), "read " + Escaped(got) + " past the end of " + Escaped(file));
+    FUZZ_CHECK(got == *expected, "read " + Escaped(got) + ", expected " + Escaped(*expected) +
+                                     " in " + Escaped(file));
+  } catch (const RuntimeError& error) {
+    FUZZ_CHECK(error.number() == 62, "error " + std::to_string(error.number()));
+    FUZZ_CHECK(!expected.has_value(),
+               "62 where " + Escaped(*expected) + " was left in " + Escaped(file));
+    FUZZ_CHECK(held == "held", "a failed read changed the string to " + Escaped(held));
   }
 }
 
@@ -89,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   OpenInput("I", 1, "IN.TXT", recordLength);
   ReferenceReader reference(file);
   for (std::uint8_t operation : operations) {
-    switch (operation % 3) {
+    switch (operation % kOperations) {
       case kLine:
         CompareRead(reference, false, file);
         break;
@@ -98,6 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case kEndTest:
         FUZZ_CHECK((AtEndOfFile(1) != 0) == reference.AtEnd(), "end test in " + Escaped(file));
+        break;
+      case kLineInto:
+      case kFirstByte:
+        CompareLineRead(reference, static_cast<Operation>(operation % kOperations), file);
         break;
     }
   }

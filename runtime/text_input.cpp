@@ -15,7 +15,10 @@
 #include <optional>
 #include <vector>
 
-#ifdef __SSE2__
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define PELLIX_SCAN_AVX2 1
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -319,77 +322,6 @@ void Store(std::string& text, int byte) {
   if (text.size() < kStringLimit) text += static_cast<char>(byte);
 }
 
-// The bytes that ReadField has to look at one by one: line ends, NUL, Ctrl-Z, and in a numeric
-// field the delimiters. Every other byte is simply stored.
-bool NeedsAttention(unsigned char byte, bool numeric) {
-  switch (byte) {
-    case '\r':
-    case '\n':
-    case 0x00:
-    case kEndOfFileByte:
-      return true;
-    case ' ':
-    case ',':
-      return numeric;
-    default:
-      return false;
-  }
-}
-
-// How many bytes from `bytes` on need no attention. Lines are mostly long runs of text, so a
-// line is scanned sixteen or eight bytes at a time for any byte below 0x1B, where all that
-// matters lies.
-std::size_t PlainRunLength(const unsigned char* bytes, std::size_t count, bool numeric) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  std::size_t i = 0;
-  if (!numeric) {
-#ifdef __SSE2__
-    const __m128i highest = _mm_set1_epi8(0x1A);
-    while (i + 16 <= count) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-      // A byte at or below 0x1A is its own minimum with 0x1A.
-      const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(block, highest), block));
-      if (low == 0) {
-        i += 16;
-        continue;
-      }
-      for (const std::size_t end = i + 16; i < end; ++i) {
-        if (NeedsAttention(bytes[i], false)) return i;
-      }
-    }
-#endif
-    while (i + 8 <= count) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes + i, sizeof word);
-      // Non-zero when some byte of the word is below 0x1B.
-      if (((word - kOnes * 0x1B) & ~word & kHighBits) != 0) {
-        for (const std::size_t end = i + 8; i < end; ++i) {
-          if (NeedsAttention(bytes[i], false)) return i;
-        }
-      } else {
-        i += 8;
-      }
-    }
-  }
-  for (; i < count; ++i) {
-    if (NeedsAttention(bytes[i], numeric)) return i;
-  }
-  return count;
-}
-
-// Takes the plain bytes that follow in the buffer in one step, as NextByte and Store would one
-// at a time; whatever needs attention is left for the next NextByte.
-void StorePlainRun(FileChannel& channel, std::string& text, bool numeric) {
-  if (!channel.hasMoreData) return;
-  const unsigned char* next = channel.buffer.get() + channel.bufferPosition;
-  const std::size_t run =
-      PlainRunLength(next, channel.bufferCount - channel.bufferPosition, numeric);
-  const std::size_t kept = std::min(run, kStringLimit - std::min(text.size(), kStringLimit));
-  text.append(reinterpret_cast<const char*>(next), kept);
-  channel.bufferPosition = static_cast<std::uint16_t>(channel.bufferPosition + run);
-}
-
 // After a CR: on a file or a pipe a LF right behind it belongs to the line end.
 void FinishLine(FileChannel& channel) {
   if (channel.deviceKind != DeviceKind::kDiskFile && channel.deviceKind != DeviceKind::kPipe) {
@@ -413,7 +345,8 @@ void FinishDelimitedField(FileChannel& channel) {
   UnreadByte(channel);
 }
 
-// One line, or one numeric field, of the channel, into `text`.
+// One line, or one numeric field, of the channel, into `text`, one byte at a time. This is the
+// reading as the rules are written; the runs of lines below must agree with it.
 void ReadField(FileChannel& channel, FieldMode mode, std::string& text) {
   const bool numeric = mode == FieldMode::kNumeric;
   int byte = NextByte(channel);
@@ -447,11 +380,196 @@ void ReadField(FileChannel& channel, FieldMode mode, std::string& text) {
       return;
     }
     if (byte != 0) Store(text, byte);
-    StorePlainRun(channel, text, numeric);
     byte = NextByte(channel);
     if (byte == kEnd) return;
   }
 }
+
+// ============================================================================================
+// Lines in runs: the same rules, taking the bytes between line ends straight from the buffer
+// ============================================================================================
+
+// The buffer is allocated this much longer than a block, so that the scan may load 32 bytes at
+// any place before the block's end; what it sees beyond the end is never used.
+constexpr std::size_t kScanSlack = 32;
+
+bool NeedsAttention(unsigned char byte) {
+  return byte == '\r' || byte == '\n' || byte == 0x00 || byte == kEndOfFileByte;
+}
+
+// The first byte from `from` on that a line has to look at (CR, LF, NUL, Ctrl-Z), or `end`.
+// Verse text is mostly long runs of letters, so it is scanned many bytes at a time for any byte
+// at or below 0x1A, where all that matters lies; the few such bytes are then looked at one by
+// one.
+#ifdef PELLIX_SCAN_AVX2
+[[gnu::target("avx2")]] const unsigned char* FindAttentionWide(const unsigned char* from,
+                                                               const unsigned char* end) {
+  const __m256i highest = _mm256_set1_epi8(kEndOfFileByte);
+  for (const unsigned char* block = from; block < end; block += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+    // A byte at or below 0x1A is its own minimum with 0x1A.
+    auto low = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, highest), bytes)));
+    for (; low != 0; low &= low - 1) {
+      const unsigned char* at = block + __builtin_ctz(low);
+      if (at >= end) return end;
+      if (NeedsAttention(*at)) return at;
+    }
+  }
+  return end;
+}
+
+bool HasWideScan() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}
+const bool hasWideScan = HasWideScan();
+#endif
+
+inline const unsigned char* FindAttention(const unsigned char* from, const unsigned char* end) {
+#ifdef PELLIX_SCAN_AVX2
+  if (hasWideScan) return FindAttentionWide(from, end);
+#endif
+#if defined(__SSE2__) || defined(PELLIX_SCAN_AVX2)
+  const __m128i highest = _mm_set1_epi8(kEndOfFileByte);
+  for (const unsigned char* block = from; block < end; block += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    auto low = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes)));
+    for (; low != 0; low &= low - 1) {
+      const unsigned char* at = block + __builtin_ctz(low);
+      if (at >= end) return end;
+      if (NeedsAttention(*at)) return at;
+    }
+  }
+  return end;
+#else
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const unsigned char* at = from;
+  while (at < end) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    // Zero when no byte of the word is below 0x1B.
+    if (((word - kOnes * 0x1B) & ~word & kHighBits) == 0) {
+      at += 8;
+      continue;
+    }
+    for (const unsigned char* stop = std::min(at + 8, end); at < stop; ++at) {
+      if (NeedsAttention(*at)) return at;
+    }
+  }
+  return end;
+#endif
+}
+
+// Lines of disk files and pipes are taken in runs. Other devices (the keyboard, serial lines)
+// deliver a byte at a time and end a line at the CR alone, so they read byte by byte.
+bool ReadsInRuns(const FileChannel& channel) {
+  return !channel.isCharacterDevice &&
+         (channel.deviceKind == DeviceKind::kDiskFile || channel.deviceKind == DeviceKind::kPipe);
+}
+
+// The usual line lies whole in the buffer, and so does the byte after its CR, with nothing in
+// between that needs attention: then the CR is returned, else null. Nothing is taken yet.
+// A channel whose data has ended never has such a line: the end was met either with the buffer
+// used up or at a Ctrl-Z that stays at the buffer's position.
+[[gnu::always_inline]] inline const unsigned char* FindWholeLine(const FileChannel& channel) {
+  const unsigned char* start = channel.buffer.get() + channel.bufferPosition;
+  const unsigned char* end = channel.buffer.get() + channel.bufferCount;
+  const unsigned char* lineEnd = FindAttention(start, end);
+  return end - lineEnd >= 2 && *lineEnd == '\r' ? lineEnd : nullptr;
+}
+
+// Takes the whole line up to `lineEnd`, its CR, as the bytes one at a time would take it: the LF
+// behind the CR belongs to the line end, and a Ctrl-Z there ends the data.
+[[gnu::always_inline]] inline void TakeWholeLine(FileChannel& channel,
+                                                 const unsigned char* lineEnd) {
+  const unsigned char behind = lineEnd[1];
+  if (behind == kEndOfFileByte) channel.hasMoreData = false;
+  channel.bufferPosition =
+      static_cast<std::uint16_t>(lineEnd + (behind == '\n' ? 2 : 1) - channel.buffer.get());
+}
+
+// Where the bytes of a line go: all of them into a string (up to the string limit), or only
+// the first of them.
+class LineText {
+ public:
+  explicit LineText(std::string& text) : text_(text) { text_.clear(); }
+  void Take(const unsigned char* bytes, std::size_t count) {
+    const std::size_t room = kStringLimit - std::min(text_.size(), kStringLimit);
+    text_.append(reinterpret_cast<const char*>(bytes), std::min(count, room));
+  }
+  void Take(unsigned char byte) { Store(text_, byte); }
+
+ private:
+  std::string& text_;
+};
+
+class FirstByte {
+ public:
+  void Take(const unsigned char* bytes, std::size_t count) {
+    if (count != 0) Take(bytes[0]);
+  }
+  void Take(unsigned char byte) {
+    if (start_.empty) start_ = {false, static_cast<char>(byte)};
+  }
+  LineStart start() const { return start_; }
+
+ private:
+  LineStart start_;
+};
+
+// One line of a channel that reads in runs, in any case FindWholeLine leaves: the rules of
+// ReadField in line mode, byte by byte where a byte needs attention, the runs between such
+// bytes handed over whole.
+template <class Sink>
+void PassLine(FileChannel& channel, Sink& sink) {
+  int byte = NextByte(channel);
+  if (byte == kEnd) RaiseError(ErrorCode::kInputPastEndOfFile);
+  for (;;) {
+    if (byte == '\r') {
+      FinishLine(channel);
+      return;
+    }
+    if (byte == '\n') {
+      do {
+        sink.Take(static_cast<unsigned char>(byte));
+        byte = NextByte(channel);
+      } while (byte == '\n');
+      if (byte == '\r') {
+        sink.Take(static_cast<unsigned char>(byte));
+        byte = NextByte(channel);
+      }
+      if (byte == kEnd) return;
+      continue;
+    }
+    if (byte != 0) sink.Take(static_cast<unsigned char>(byte));
+    const unsigned char* run = channel.buffer.get() + channel.bufferPosition;
+    const unsigned char* runEnd = FindAttention(run, channel.buffer.get() + channel.bufferCount);
+    sink.Take(run, static_cast<std::size_t>(runEnd - run));
+    channel.bufferPosition = static_cast<std::uint16_t>(runEnd - channel.buffer.get());
+    byte = NextByte(channel);
+    if (byte == kEnd) return;
+  }
+}
+
+// SkipLine for every line that FindWholeLine leaves, kept apart from the usual case.
+[[gnu::noinline]] LineStart SkipLineInParts(FileChannel& channel) {
+  if (!ReadsInRuns(channel)) {
+    std::string line;
+    ReadField(channel, FieldMode::kLine, line);
+    if (line.empty()) return {};
+    return {false, line.front()};
+  }
+  FirstByte first;
+  PassLine(channel, first);
+  return first.start();
+}
+
+// A line that does not lie whole in the buffer is gathered here, so that the statement's target
+// changes only when the line has been read without a run-time error.
+std::string lineInProgress;
 
 // ============================================================================================
 // Opening
@@ -557,7 +675,7 @@ std::unique_ptr<FileChannel> OpenChannel(std::optional<std::string_view> device,
     opened->isCharacterDevice = true;
     opened->bufferSize = 1;
   }
-  opened->buffer = std::make_unique<unsigned char[]>(opened->bufferSize);
+  opened->buffer = std::make_unique<unsigned char[]>(opened->bufferSize + kScanSlack);
   return opened;
 }
 
@@ -655,17 +773,55 @@ void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view
 }
 
 std::string ReadLine(std::int16_t channel) {
+  FileChannel& open = CheckChannel(channel);
   std::string line;
-  ReadField(CheckChannel(channel), FieldMode::kLine, line);
+  if (!ReadsInRuns(open)) {
+    ReadField(open, FieldMode::kLine, line);
+  } else if (const unsigned char* lineEnd = FindWholeLine(open)) {
+    const unsigned char* start = open.buffer.get() + open.bufferPosition;
+    line.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(lineEnd - start));
+    TakeWholeLine(open, lineEnd);
+  } else {
+    LineText text(line);
+    PassLine(open, text);
+  }
   return line;
 }
 
 void ReadLine(std::int16_t channel, std::string& line) {
-  // The line is read into storage kept from the line before, so that reading a long file makes
-  // no allocation per line; `line` changes only when the whole statement succeeds.
-  static std::string next;
-  ReadField(CheckChannel(channel), FieldMode::kLine, next);
-  line.swap(next);
+  FileChannel& open = CheckChannel(channel);
+  if (!ReadsInRuns(open)) {
+    ReadField(open, FieldMode::kLine, lineInProgress);
+  } else if (const unsigned char* lineEnd = FindWholeLine(open)) {
+    // Nothing can fail any more: the line goes straight into the storage `line` already has.
+    const unsigned char* start = open.buffer.get() + open.bufferPosition;
+    line.assign(reinterpret_cast<const char*>(start), static_cast<std::size_t>(lineEnd - start));
+    TakeWholeLine(open, lineEnd);
+    return;
+  } else {
+    LineText text(lineInProgress);
+    PassLine(open, text);
+  }
+  line.assign(lineInProgress);
+}
+
+LineStart SkipLine(std::int16_t channel) {
+  FileChannel& open = CheckChannel(channel);
+  if (ReadsInRuns(open)) {
+    if (const unsigned char* lineEnd = FindWholeLine(open)) {
+      const unsigned char* start = open.buffer.get() + open.bufferPosition;
+      TakeWholeLine(open, lineEnd);
+      if (lineEnd == start) return {};
+      return {false, static_cast<char>(*start)};
+    }
+  }
+  return SkipLineInParts(open);
+}
+
+std::string ReadLineByteByByte(std::int16_t channel) {
+  std::string line;
+  ReadField(CheckChannel(channel), FieldMode::kLine, line);
+  return line;
 }
 
 std::string ReadNumericField(std::int16_t channel) {
@@ -682,6 +838,12 @@ std::int16_t AtEndOfFile(std::int16_t channel) {
   FileChannel* open = FindChannel(channel);
   if (open == nullptr) RaiseError(ErrorCode::kBadFileNameOrNumber);
   if (!open->hasMoreData) return -1;
+  if (open->bufferPosition < open->bufferCount) {
+    // The byte is in the buffer: what NextByte and UnreadByte would make of it, in one look.
+    if (open->buffer[open->bufferPosition] != kEndOfFileByte || open->isCharacterDevice) return 0;
+    open->hasMoreData = false;
+    return -1;
+  }
   if (NextByte(*open) == kEnd) return -1;
   UnreadByte(*open);
   return 0;

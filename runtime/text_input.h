@@ -20,6 +20,19 @@ std::string ReadLine(std::int16_t channel);
 // The same statement with the result assigned to `line`, reusing storage between lines; on a
 // run-time error `line` keeps what it held.
 void ReadLine(std::int16_t channel, std::string& line);
+
+// What is kept of a line that was passed over without copying it: its first byte, if it has one.
+struct LineStart {
+  bool empty = true;
+  char first = '\0';
+};
+// A ReadLine statement for a caller that looks at nothing but the first byte of the line.
+LineStart SkipLine(std::int16_t channel);
+
+// ReadLine taking the bytes one at a time, exactly as the reading rules are written. ReadLine
+// and SkipLine take the bytes between line ends in runs and must agree with it.
+std::string ReadLineByteByByte(std::int16_t channel);
+
 std::int16_t AtEndOfFile(std::int16_t channel);
 void CloseAll();
 

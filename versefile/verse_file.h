@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/text_input.h"
+
 namespace pellix::verse_file {
 
 // The daily program opens it by its upper-case name, optionally behind a directory; the
@@ -32,6 +34,11 @@ inline constexpr std::int16_t kChannel = 1;
 
 inline bool IsTerminator(std::string_view line) {
   return !line.empty() && line.front() == kTerminator;
+}
+
+// The same test on a line that was passed over: its first byte is all it looks at.
+inline bool IsTerminator(LineStart line) {
+  return !line.empty && line.first == kTerminator;
 }
 
 }  // namespace pellix::verse_file

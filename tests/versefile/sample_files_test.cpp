@@ -132,12 +132,14 @@ TEST_P(SampleVerseFileTest, HasTheRegularForm) {
   EXPECT_GE(*count, pellix::verse_file::kLowestVerseCount);
   EXPECT_LE(*count, pellix::verse_file::kHighestVerseCount);
 
-  auto terminators =
-      std::count_if(lines.begin() + 4, lines.end(), pellix::verse_file::IsTerminator);
+  auto isTerminator = [](const std::string& line) {
+    return pellix::verse_file::IsTerminator(line);
+  };
+  auto terminators = std::count_if(lines.begin() + 4, lines.end(), isTerminator);
   EXPECT_EQ(*count, terminators) << "line 4 must equal the number of verses";
   EXPECT_GE(*count, sample.fewestVerses);
   EXPECT_TRUE(pellix::verse_file::IsTerminator(lines.back())) << "the last verse needs its @ line";
-  EXPECT_EQ(std::count_if(lines.begin(), lines.begin() + 4, pellix::verse_file::IsTerminator), 0);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.begin() + 4, isTerminator), 0);
   for (auto line = lines.begin() + 4; line + 1 != lines.end(); ++line) {
     if (pellix::verse_file::IsTerminator(*line)) {
       EXPECT_FALSE(pellix::verse_file::IsTerminator(*(line + 1))) << "an empty verse";
