@@ -1,4 +1,4 @@
-# Where `make install` and the Debian package put things: the two programs, their manual
+# Where `make install` and the Debian package put things: the three programs, their manual
 # pages (compressed, as Debian wants them), the sample verse files and the copyright notice.
 include(GNUInstallDirs)
 
@@ -6,10 +6,10 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS pellix2 pellscan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS pellix2 pellscan pelltext RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # gzip -n leaves the name and time stamp out, so that the same page always gives the same bytes.
-set(pellix_man_pages man/pellix2.1 man/pellscan.1 man/pelltext.dat.5)
+set(pellix_man_pages man/pellix2.1 man/pellscan.1 man/pelltext.1 man/pelltext.dat.5)
 set(pellix_compressed_pages)
 foreach(page ${pellix_man_pages})
   get_filename_component(name ${page} NAME)
@@ -43,3 +43,7 @@ add_custom_command(
 add_custom_target(changelog ALL DEPENDS ${pellix_changelog}.gz)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${pellix_changelog}.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Completion of the author's tool's commands and options, loaded by bash-completion on demand.
+install(FILES ${PROJECT_SOURCE_DIR}/completion/pelltext
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
