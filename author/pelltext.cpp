@@ -99,15 +99,14 @@ struct CommandLine {
 };
 
 struct OptionSpec {
-  char shortName;
   const char* longName;
+  char shortName;
   bool takesValue;
-  const char* command;  // the command it belongs to; nullptr for every command
 };
 
 constexpr OptionSpec kOptions[] = {
-    {'n', "dry-run", false, "fix"}, {'r', "ref", true, "add"},     {'W', "no-wrap", false, "add"},
-    {'a', "at", true, "show"},      {'h', "help", false, nullptr}, {'V', "version", false, nullptr},
+    {"dry-run", 'n', false}, {"ref", 'r', true},   {"no-wrap", 'W', false},
+    {"at", 'a', true},       {"help", 'h', false}, {"version", 'V', false},
 };
 
 void Apply(CommandLine& line, const OptionSpec& spec, const std::string& value) {
@@ -170,7 +169,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return;
       }
       Apply(line, spec, value);
-      if (spec.command != nullptr) line.operands.reserve(line.operands.size());
     };
     if (argument.starts_with("--")) {
       const std::size_t equals = argument.find('=');
@@ -413,9 +411,7 @@ int WriteVerseFile(const VerseFile& file, const std::string& bytes, const std::s
 // Text for standard output: on a terminal, as the console shows it, so that no control byte of
 // the file can act on the terminal.
 std::string ForOutput(std::string_view text, bool terminal) {
-  if (terminal) return GlyphText(text);
-  std::string plain(text);
-  return plain;
+  return terminal ? GlyphText(text) : std::string(text);
 }
 
 // ============================================================================================
@@ -582,10 +578,9 @@ int Show(const VerseFile& file, const std::string& bytes, const CommandLine& lin
     return kErrorsFound;
   }
   if (chosen > survey.verses.size()) {
-    return Fail(file.shown + ": there is no verse " + std::to_string(chosen) + ": the file has " +
-                Counted(survey.verses.size(), "verse", "verses") + " ended by \"@\"") == kTrouble
-               ? kErrorsFound
-               : kErrorsFound;
+    Fail(file.shown + ": there is no verse " + std::to_string(chosen) + ": the file has " +
+         Counted(survey.verses.size(), "verse", "verses") + " ended by \"@\"");
+    return kErrorsFound;
   }
   PrintVerse(survey.verses[chosen - 1].lines);
   return kDone;
