@@ -525,12 +525,6 @@ bool EditorLines::IsLineStart(std::size_t offset) const {
   return offset >= size_ || std::binary_search(starts_.begin(), starts_.end(), offset);
 }
 
-bool Survey::ShowsEveryVerse() const {
-  if (!HeaderRead() || !signatureOk || !color || !count) return false;
-  if (!verse_file::IsColor(*color) || !verse_file::IsVerseCount(*count)) return false;
-  return static_cast<std::size_t>(*count) <= verses.size();
-}
-
 std::size_t Survey::ErrorCount() const {
   return static_cast<std::size_t>(
       std::count_if(problems.begin(), problems.end(),

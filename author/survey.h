@@ -72,8 +72,6 @@ struct Survey {
   std::vector<Problem> problems;     // in the order of their lines
 
   bool HeaderRead() const { return headerReads == 4; }
-  // The daily program shows a verse for every verse number it can choose.
-  bool ShowsEveryVerse() const;
   std::size_t ErrorCount() const;
   std::size_t WarningCount() const;
   // Lines after the last terminator hold more than blanks.
