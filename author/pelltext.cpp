@@ -463,12 +463,20 @@ int Add(const VerseFile& file, const CommandLine& line) {
   if (text.find('\0') != std::string::npos || text.find('\x1A') != std::string::npos) {
     return Fail("the verse holds a NUL or Ctrl-Z byte, which pellix2 would drop or stop at");
   }
-  std::vector<std::string> lines = VerseLines(text, 0);
+  const std::size_t width = line.noWrap ? 0 : kWrapWidth;
+  std::vector<std::string> lines = VerseLines(text, width);
   if (lines.empty()) return Fail("no verse text on standard input");
-  if (line.reference) lines.back() += " (" + *line.reference + ")";
-  std::string joined;
-  for (const std::string& verseLine : lines) joined += verseLine + "\n";
-  lines = VerseLines(joined, line.noWrap ? 0 : kWrapWidth);
+  if (line.reference) {
+    // The reference is never broken: it ends the last line when it fits there, else it has a
+    // line of its own.
+    const std::string reference = "(" + *line.reference + ")";
+    const std::string joined = lines.back() + " " + reference;
+    if (VerseLines(joined, width).size() == 1) {
+      lines.back() = joined;
+    } else {
+      lines.push_back(reference);
+    }
+  }
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (verse_file::IsTerminator(lines[k])) {
       return Fail("line " + std::to_string(k + 1) +

@@ -50,6 +50,15 @@ TEST_F(AddTest, CreatesTheFileWithItsHeaderInAFolderThatHasNone) {
                 "@\r\n");
 }
 
+TEST_F(AddTest, TheReferenceIsNeverBroken) {
+  folder.MakeDirectory("verses");
+  const std::string verse = std::string(70, 'x') + "\n";
+  const testing::PelltextRun run = RunPelltext({"add", "--ref", "John 3:16", "verses"}, verse);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Contents(folder.path() / "verses" / "PELLTEXT.DAT"),
+            kHeader + "14\r\n1\r\n" + std::string(70, 'x') + "\r\n(John 3:16)\r\n@\r\n");
+}
+
 TEST_F(AddTest, AppendsToAFileAndUpdatesTheCount) {
   folder.Write("PELLTEXT.DAT", RegularFile(2, 2));
   struct Case {
