@@ -411,7 +411,17 @@ int WriteVerseFile(const VerseFile& file, const std::string& bytes, const std::s
 // Text for standard output: on a terminal, as the console shows it, so that no control byte of
 // the file can act on the terminal.
 std::string ForOutput(std::string_view text, bool terminal) {
-  return terminal ? GlyphText(text) : std::string(text);
+  if (!terminal) return std::string(text);
+  // A TAB moves on and a line end starts a new line, as on the daily program's screen.
+  std::string shown;
+  while (!text.empty()) {
+    const std::size_t control = std::min(text.find_first_of("\t\r\n"), text.size());
+    shown += GlyphText(text.substr(0, control));
+    if (control == text.size()) break;
+    shown += text[control] == '\t' ? '\t' : '\n';
+    text.remove_prefix(control + 1);
+  }
+  return shown;
 }
 
 // ============================================================================================
@@ -523,6 +533,7 @@ int List(const VerseFile& file, const std::string& bytes) {
     std::string first =
         survey.verses[k].lines.empty() ? std::string() : survey.verses[k].lines.front().text;
     if (terminal) {
+      std::replace(first.begin(), first.end(), '\t', ' ');
       text += GlyphText(first);
       if (columns > 0) {
         // Every character of the glyph text takes one column.

@@ -29,15 +29,29 @@ const char* const kColorNames[16] = {"black",     "blue",          "green",     
                                      "grey",      "light blue",    "light green", "light cyan",
                                      "light red", "light magenta", "yellow",      "bright white"};
 
+// Text of the file inside a message: every byte that could act on a terminal is written as an
+// escape, so that a message never carries a control sequence out of the file.
 std::string Quoted(std::string_view text) {
+  constexpr char kHex[] = "0123456789ABCDEF";
   std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '\n') {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      const std::size_t length = CharacterLength(text.substr(i));
+      if (length > 1) {
+        quoted += text.substr(i, length);
+        i += length - 1;
+      } else {
+        quoted += "\\x";
+        quoted += kHex[byte >> 4];
+        quoted += kHex[byte & 0xF];
+      }
+    } else if (c == '\n') {
       quoted += "\\n";
     } else if (c == '\r') {
       quoted += "\\r";
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      constexpr char kHex[] = "0123456789ABCDEF";
+    } else if (byte < 0x20 || c == 0x7F) {
       quoted += "\\x";
       quoted += kHex[(c >> 4) & 0xF];
       quoted += kHex[c & 0xF];

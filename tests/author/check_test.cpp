@@ -61,6 +61,11 @@ TEST_F(CheckTest, ProblemsOfEachKind) {
        1,
        {"1: error: line 1 is not the signature \"PELLIX VERSE FILE 1.0\": it starts with a UTF-8 "
         "byte order mark"}},
+      {"controls of the file never reach the terminal in a message",
+       "\x1B[2J\x9B\xC3\xA9\r\nNOCLS\r\n14\r\n1\r\nA\r\n@\r\n",
+       1,
+       {"1: error: line 1 is not the signature \"PELLIX VERSE FILE 1.0\": it reads "
+        "\"\\x1B[2J\\x9B\xC3\xA9\"; pellix2 says"}},
       {"three lines", kHeader + "14\r\n", 1, {"3: error: the file ends after 3 header lines"}},
       {"empty", "", 1, {"1: error: the file is empty"}},
       {"count beyond the verses",

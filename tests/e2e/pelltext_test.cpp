@@ -98,6 +98,18 @@ TEST(PelltextEndToEnd, ListOnATerminalIsCutToItsWidthAndShowsControlsAsGlyphs) {
   ExpectSameMode(run.modeBefore(), run.ModeNow());
 }
 
+TEST(PelltextEndToEnd, ShowOnATerminalLaysOutTheVerseAsTheDailyScreenDoes) {
+  testing::TempDir folder;
+  folder.Write("PELLTEXT.DAT",
+               "PELLIX VERSE FILE 1.0\r\nNOCLS\r\n14\r\n1\r\na\tb\nc\x1B[31m\r\n@\r\n");
+  PtyRun run(kPelltext, {"show", "1", folder.path().string()});
+  ASSERT_TRUE(run.WaitForExit()) << run.ScreenText();
+  EXPECT_EQ(run.exitStatus(), 0);
+  EXPECT_EQ(run.RowText(0), "a       b");
+  EXPECT_EQ(run.RowText(1), "c\xE2\x86\x90[31m");
+  EXPECT_EQ(run.Cell(1, 1).foreground, -1);
+}
+
 TEST(PelltextEndToEnd, HelpAndCompletionKnowEveryCommand) {
   const ShellRun help = Shell(Quoted(kPelltext) + " --help");
   EXPECT_EQ(help.status, 0);
