@@ -339,6 +339,19 @@ class Surveyor {
                "line ends it");
       }
     }
+    auto looseTerminators = [&](const std::vector<ReadLineAt>& lines) {
+      for (const ReadLineAt& line : lines) {
+        const std::size_t first = line.text.find_first_not_of(" \t");
+        if (first != 0 && first != std::string::npos &&
+            line.text[first] == verse_file::kTerminator) {
+          Report(Severity::kWarning, line.offset,
+                 "the \"@\" comes after blanks, so this line does not end a verse: it is shown "
+                 "as text and the verses around it are read as one");
+        }
+      }
+    };
+    for (const Verse& verse : survey_.verses) looseTerminators(verse.lines);
+    looseTerminators(survey_.trailing);
     for (std::size_t k = 0; k < survey_.verses.size(); ++k) {
       if (survey_.verses[k].lines.empty()) {
         Report(Severity::kWarning, survey_.verses[k].terminatorOffset,
