@@ -19,6 +19,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "runtime/frame.h"
 
@@ -652,6 +653,37 @@ void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view
   if (!forInput) RaiseError(ErrorCode::kFeatureUnavailable);
   channelTable[static_cast<std::size_t>(channel)] =
       OpenChannel(device, name, fullName, recordLength);
+}
+
+void OpenInputFromMemory(std::int16_t channel, std::string_view bytes) {
+  if (channel <= 0 || channel > 255) RaiseError(52);
+  if (channelTable[static_cast<std::size_t>(channel)] != nullptr) RaiseError(55);
+  auto opened = std::make_unique<FileChannel>();
+  opened->handle = platform::OpenMemoryFile(bytes);
+  if (opened->handle.error != 0) RaiseSystemError(opened->handle.error, SystemStep::kOpen);
+  opened->number = static_cast<std::uint8_t>(channel);
+  opened->fullName = "MEMORY:";
+  opened->buffer = std::make_unique<unsigned char[]>(opened->bufferSize);
+  channelTable[static_cast<std::size_t>(channel)] = std::move(opened);
+}
+
+std::uint64_t InputPosition(std::int16_t channel) {
+  FileChannel& open = CheckChannel(channel);
+  const std::int64_t offset = platform::ReadOffset(open.handle.descriptor);
+  if (offset < 0) RaiseError(75);
+  // The bytes still waiting in the buffer have been read from the file but not yet taken.
+  return static_cast<std::uint64_t>(offset) - (open.bufferCount - open.bufferPosition);
+}
+
+std::optional<std::string> FindFolderEntry(const std::string& hostFolder, std::string_view name) {
+  platform::DirectoryListing listing = platform::ListDirectory(hostFolder);
+  if (listing.error != 0) {
+    RaiseError(
+        static_cast<std::int16_t>(ErrorForSystemAnswer(listing.error, SystemStep::kDirectory)));
+  }
+  const std::string* match = MatchEntry(listing.names, std::string(name));
+  if (match == nullptr) return std::nullopt;
+  return *match;
 }
 
 std::string ReadLine(std::int16_t channel) {

@@ -1,0 +1,50 @@
+// The standard handles as byte streams, on POSIX.
+#include "platform/text_streams.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pellix::platform {
+
+int WriteHandle(StandardHandle handle, std::string_view bytes) {
+  const int descriptor = static_cast<int>(handle);
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+HandleBytes ReadAllOfHandle(StandardHandle handle) {
+  HandleBytes input;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(static_cast<int>(handle), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      input.error = errno;
+      return input;
+    }
+    if (count == 0) return input;
+    input.bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+bool IsTerminal(StandardHandle handle) {
+  return ::isatty(static_cast<int>(handle)) == 1;
+}
+
+int TerminalColumns(StandardHandle handle) {
+  if (!IsTerminal(handle)) return 0;
+  winsize size{};
+  if (::ioctl(static_cast<int>(handle), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+}  // namespace pellix::platform
