@@ -1,15 +1,10 @@
 #include "author/attempt.h"
 
-#include "runtime/frame.h"
-
 namespace pellix::author {
 
-std::optional<std::uint16_t> Attempt(const std::function<void()>& statement) {
-  try {
-    statement();
-  } catch (const RuntimeError& error) {
-    return error.number();
-  }
+std::optional<ErrorCode> Attempt(const std::function<void()>& statement) {
+  const Ending ending = RunProtected(statement);
+  if (ending.IsError()) return static_cast<ErrorCode>(ending.error);
   return std::nullopt;
 }
 

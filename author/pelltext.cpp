@@ -78,8 +78,8 @@ int Finish(int status) {
   return status;
 }
 
-std::string ErrorText(std::uint16_t number) {
-  return MessageText(number);
+std::string ErrorText(ErrorCode code) {
+  return MessageText(static_cast<std::uint16_t>(code));
 }
 
 // ============================================================================================
@@ -287,13 +287,13 @@ std::optional<VerseFile> FindVerseFile(const std::optional<std::string>& given, 
     const bool folderThere = !Attempt([&] { folder = DescribePath(FolderPart(path)); }) &&
                              folder.kind == PathKind::kFolder;
     if (!mayBeMissing || upper != verse_file::kFileName || !folderThere) {
-      status = Fail(path + ": " + ErrorText(53));
+      status = Fail(path + ": " + ErrorText(ErrorCode::kFileNotFound));
       return std::nullopt;
     }
     file.path = file.shown = path;
   }
   if (!file.exists && !mayBeMissing) {
-    status = Fail(file.shown + ": " + ErrorText(53));
+    status = Fail(file.shown + ": " + ErrorText(ErrorCode::kFileNotFound));
     return std::nullopt;
   }
   return file;

@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::int16_t kChannel = verse_file::kChannel;
 constexpr char kEndOfFileByte = 0x1A;
-constexpr std::uint16_t kInputPastEnd = 62;
-constexpr std::uint16_t kOverflow = 6;
 constexpr std::size_t kScreenColumns = 80;
 
 const char* const kColorNames[16] = {"black",     "blue",          "green",       "cyan",
@@ -86,7 +84,7 @@ class Surveyor {
     survey_.liveEnd = std::min(bytes_.find(kEndOfFileByte), bytes_.size());
     if (auto error = Attempt([&] { OpenInputFromMemory(kChannel, bytes_); })) {
       CloseAll();
-      RaiseError(static_cast<std::int16_t>(*error));
+      RaiseError(*error);
     }
     ReadHeader();
     if (survey_.HeaderRead()) WalkVerses();
@@ -119,10 +117,10 @@ class Surveyor {
 
   // One numeric field and its number, as ReadInteger takes them. False when the file ended.
   bool ReadNumber(std::string& field, std::optional<std::int16_t>& value, std::size_t& start,
-                  std::optional<std::uint16_t>& error) {
+                  std::optional<ErrorCode>& error) {
     start = SkipBlanks(Position());
     if (auto ended = Attempt([&] { field = ReadNumericField(kChannel); })) {
-      if (*ended == kInputPastEnd) return false;
+      if (*ended == ErrorCode::kInputPastEndOfFile) return false;
       error = ended;
       return true;
     }
@@ -244,15 +242,15 @@ class Surveyor {
   }
 
   std::string NumberProblem(const char* what, std::string_view field,
-                            std::optional<std::uint16_t> error) {
+                            std::optional<ErrorCode> error) {
     std::string text = "the " + std::string(what) + " " + Quoted(field);
-    if (error == kOverflow) {
+    if (error == ErrorCode::kOverflow) {
       text +=
           " is beyond the whole numbers -32768 to 32767; pellix2 says \"There is an invalid "
           "numeric value\"";
     } else {
       text += " is no number pellix2 accepts; it stops with the run-time error \"" +
-              MessageText(*error) + "\"";
+              MessageText(static_cast<std::uint16_t>(*error)) + "\"";
     }
     return text;
   }
@@ -529,8 +527,8 @@ class Surveyor {
   Survey survey_;
   std::size_t switchStart_ = 0;
   std::size_t colorEnd_ = 0;
-  std::optional<std::uint16_t> colorError_;
-  std::optional<std::uint16_t> countError_;
+  std::optional<ErrorCode> colorError_;
+  std::optional<ErrorCode> countError_;
 };
 
 }  // namespace

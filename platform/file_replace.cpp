@@ -7,36 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <vector>
+
+#include "platform/system_calls.h"
 
 namespace pellix::platform {
 namespace {
-
-// ============================================================================================
-// The real system calls
-// ============================================================================================
-
-int SystemCreateTemporary(char* pattern) {
-  return ::mkstemp(pattern);
-}
-
-long SystemWrite(int descriptor, const void* bytes, std::size_t count) {
-  return ::write(descriptor, bytes, count);
-}
-
-int SystemSync(int descriptor) {
-  return ::fsync(descriptor);
-}
-
-int SystemRename(const char* from, const char* to) {
-  return ::rename(from, to);
-}
-
-int SystemChangeOwner(int descriptor, unsigned owner, unsigned group) {
-  return ::fchown(descriptor, owner, group);
-}
 
 FileType TypeOf(mode_t mode) {
   if (S_ISREG(mode)) return FileType::kRegular;
@@ -56,7 +32,7 @@ std::string FolderOf(const std::string& path) {
 // Every byte written, a short write continued, an interrupted one repeated.
 int WriteAll(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
-    const long written = replaceCalls.write(descriptor, bytes.data(), bytes.size());
+    const long written = systemCalls.write(descriptor, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -79,33 +55,33 @@ Temporary WriteTemporary(const std::string& path, std::string_view bytes, const 
   std::string pattern = FolderOf(path) + "/.pelltext-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  const int descriptor = replaceCalls.createTemporary(name.data());
+  const int descriptor = systemCalls.mkstemp(name.data());
   if (descriptor < 0) {
     temporary.answer = {ReplaceStep::kTemporary, errno};
     return temporary;
   }
   temporary.name = name.data();
   auto fail = [&](ReplaceStep step, int error) {
-    ::close(descriptor);
-    ::unlink(temporary.name.c_str());
+    systemCalls.close(descriptor);
+    systemCalls.unlink(temporary.name.c_str());
     temporary.name.clear();
     temporary.answer = {step, error};
     return temporary;
   };
   if (keep.error == 0) {
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0) return fail(ReplaceStep::kOwner, errno);
+    if (systemCalls.fstat(descriptor, &status) != 0) return fail(ReplaceStep::kOwner, errno);
     if ((status.st_uid != keep.owner || status.st_gid != keep.group) &&
-        replaceCalls.changeOwner(descriptor, keep.owner, keep.group) != 0) {
+        systemCalls.fchown(descriptor, keep.owner, keep.group) != 0) {
       return fail(ReplaceStep::kOwner, errno);
     }
   }
-  if (::fchmod(descriptor, mode) != 0) return fail(ReplaceStep::kOwner, errno);
+  if (systemCalls.fchmod(descriptor, mode) != 0) return fail(ReplaceStep::kOwner, errno);
   if (int error = WriteAll(descriptor, bytes); error != 0) return fail(ReplaceStep::kWrite, error);
-  if (replaceCalls.sync(descriptor) != 0) return fail(ReplaceStep::kSync, errno);
-  if (::close(descriptor) != 0) {
+  if (systemCalls.fsync(descriptor) != 0) return fail(ReplaceStep::kSync, errno);
+  if (systemCalls.close(descriptor) != 0) {
     const int error = errno;
-    ::unlink(temporary.name.c_str());
+    systemCalls.unlink(temporary.name.c_str());
     temporary.name.clear();
     temporary.answer = {ReplaceStep::kWrite, error};
   }
@@ -113,25 +89,19 @@ Temporary WriteTemporary(const std::string& path, std::string_view bytes, const 
 }
 
 void SyncFolder(const std::string& path) {
-  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = systemCalls.open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return;
   // The rename is made; a folder that cannot be synced loses nothing but the guarantee.
-  (void)::fsync(folder);
-  ::close(folder);
+  (void)systemCalls.fsync(folder);
+  systemCalls.close(folder);
 }
 
 }  // namespace
 
-ReplaceCalls RealReplaceCalls() {
-  return {SystemCreateTemporary, SystemWrite, SystemSync, SystemRename, SystemChangeOwner};
-}
-
-ReplaceCalls replaceCalls = RealReplaceCalls();
-
 PathFacts FactsOf(const std::string& hostPath) {
   PathFacts facts;
   struct stat status {};
-  if (::stat(hostPath.c_str(), &status) != 0) {
+  if (systemCalls.stat(hostPath.c_str(), &status) != 0) {
     facts.error = errno;
     return facts;
   }
@@ -140,19 +110,13 @@ PathFacts FactsOf(const std::string& hostPath) {
   facts.owner = status.st_uid;
   facts.group = status.st_gid;
   // The superuser may write anything; a file without a write bit is still meant to be kept.
-  facts.writable = (facts.mode & 0222) != 0 && ::access(hostPath.c_str(), W_OK) == 0;
+  facts.writable = (facts.mode & 0222) != 0 && systemCalls.access(hostPath.c_str(), W_OK) == 0;
   return facts;
 }
 
 ResolvedPath Resolve(const std::string& hostPath) {
   ResolvedPath resolved;
-  char* path = ::realpath(hostPath.c_str(), nullptr);
-  if (path == nullptr) {
-    resolved.error = errno;
-    return resolved;
-  }
-  resolved.path = path;
-  std::free(path);
+  if (systemCalls.realpath(hostPath.c_str(), &resolved.path) != 0) resolved.error = errno;
   return resolved;
 }
 
@@ -180,25 +144,25 @@ WholeFile ReadWholeFile(const std::string& hostPath) {
 
 OpenedInput OpenMemoryFile(std::string_view bytes) {
   OpenedInput input;
-  const int descriptor = ::memfd_create("verse-file", MFD_CLOEXEC);
+  const int descriptor = systemCalls.memfdCreate("verse-file", MFD_CLOEXEC);
   if (descriptor < 0) {
     input.error = errno;
     return input;
   }
   std::string_view rest = bytes;
   while (!rest.empty()) {
-    const long written = ::write(descriptor, rest.data(), rest.size());
+    const long written = systemCalls.write(descriptor, rest.data(), rest.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       input.error = errno;
-      ::close(descriptor);
+      systemCalls.close(descriptor);
       return input;
     }
     rest.remove_prefix(static_cast<std::size_t>(written));
   }
-  if (::lseek(descriptor, 0, SEEK_SET) != 0) {
+  if (systemCalls.lseek(descriptor, 0, SEEK_SET) != 0) {
     input.error = errno;
-    ::close(descriptor);
+    systemCalls.close(descriptor);
     return input;
   }
   input.descriptor = descriptor;
@@ -207,7 +171,7 @@ OpenedInput OpenMemoryFile(std::string_view bytes) {
 }
 
 std::int64_t ReadOffset(int descriptor) {
-  return ::lseek(descriptor, 0, SEEK_CUR);
+  return systemCalls.lseek(descriptor, 0, SEEK_CUR);
 }
 
 ReplaceAnswer ReplaceFile(const std::string& hostPath, std::string_view bytes,
@@ -218,25 +182,25 @@ ReplaceAnswer ReplaceFile(const std::string& hostPath, std::string_view bytes,
   Temporary replacement = WriteTemporary(hostPath, bytes, keep, mode);
   if (replacement.name.empty()) return replacement.answer;
   auto fail = [&](ReplaceStep step, int error) {
-    ::unlink(replacement.name.c_str());
+    systemCalls.unlink(replacement.name.c_str());
     return ReplaceAnswer{step, error};
   };
   if (!creating && !backupPath.empty()) {
     Temporary backup = WriteTemporary(backupPath, oldBytes, keep, mode);
     if (backup.name.empty()) return fail(ReplaceStep::kBackup, backup.answer.error);
-    if (replaceCalls.rename(backup.name.c_str(), backupPath.c_str()) != 0) {
+    if (systemCalls.rename(backup.name.c_str(), backupPath.c_str()) != 0) {
       const int error = errno;
-      ::unlink(backup.name.c_str());
+      systemCalls.unlink(backup.name.c_str());
       return fail(ReplaceStep::kBackup, error);
     }
   }
   if (creating) {
     // link refuses to replace a file that someone made in the meantime.
-    if (::link(replacement.name.c_str(), hostPath.c_str()) != 0) {
+    if (systemCalls.link(replacement.name.c_str(), hostPath.c_str()) != 0) {
       return fail(ReplaceStep::kRename, errno);
     }
-    ::unlink(replacement.name.c_str());
-  } else if (replaceCalls.rename(replacement.name.c_str(), hostPath.c_str()) != 0) {
+    systemCalls.unlink(replacement.name.c_str());
+  } else if (systemCalls.rename(replacement.name.c_str(), hostPath.c_str()) != 0) {
     return fail(ReplaceStep::kRename, errno);
   }
   SyncFolder(hostPath);
@@ -244,8 +208,8 @@ ReplaceAnswer ReplaceFile(const std::string& hostPath, std::string_view bytes,
 }
 
 unsigned NewFileMode() {
-  const mode_t mask = ::umask(022);
-  ::umask(mask);
+  const mode_t mask = systemCalls.umask(022);
+  systemCalls.umask(mask);
   return 0666 & ~mask;
 }
 

@@ -4,8 +4,8 @@
 // in memory opened as an input source.
 //
 // Everything here answers with host facts (errno, bytes, modes); which run-time error an answer
-// means is decided by the run-time library. The system calls that can fail in ways a test wants
-// to provoke are reached through one table, `replaceCalls` (ScopedReplaceCalls puts it back).
+// means is decided by the run-time library. Every system call goes through the one table of
+// platform/system_calls.h.
 #pragma once
 
 #include <cstddef>
@@ -16,29 +16,6 @@
 #include "platform/files.h"
 
 namespace pellix::platform {
-
-// Each entry answers as the system call it stands for: a result, or -1 with errno set.
-struct ReplaceCalls {
-  int (*createTemporary)(char* pattern);  // mkstemp
-  long (*write)(int descriptor, const void* bytes, std::size_t count);
-  int (*sync)(int descriptor);
-  int (*rename)(const char* from, const char* to);
-  int (*changeOwner)(int descriptor, unsigned owner, unsigned group);
-};
-
-extern ReplaceCalls replaceCalls;
-ReplaceCalls RealReplaceCalls();
-
-class ScopedReplaceCalls {
- public:
-  ScopedReplaceCalls() : saved_(replaceCalls) {}
-  ~ScopedReplaceCalls() { replaceCalls = saved_; }
-  ScopedReplaceCalls(const ScopedReplaceCalls&) = delete;
-  ScopedReplaceCalls& operator=(const ScopedReplaceCalls&) = delete;
-
- private:
-  ReplaceCalls saved_;
-};
 
 struct PathFacts {
   int error = 0;  // errno of the look-up; ENOENT when nothing is there

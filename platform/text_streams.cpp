@@ -1,17 +1,16 @@
 // The standard handles as byte streams, on POSIX.
 #include "platform/text_streams.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "platform/system_calls.h"
 
 namespace pellix::platform {
 
 int WriteHandle(StandardHandle handle, std::string_view bytes) {
   const int descriptor = static_cast<int>(handle);
   while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    const long written = systemCalls.write(descriptor, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -25,7 +24,7 @@ HandleBytes ReadAllOfHandle(StandardHandle handle) {
   HandleBytes input;
   char buffer[65536];
   for (;;) {
-    const ssize_t count = ::read(static_cast<int>(handle), buffer, sizeof buffer);
+    const long count = systemCalls.read(static_cast<int>(handle), buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
       input.error = errno;
@@ -37,13 +36,13 @@ HandleBytes ReadAllOfHandle(StandardHandle handle) {
 }
 
 bool IsTerminal(StandardHandle handle) {
-  return ::isatty(static_cast<int>(handle)) == 1;
+  return systemCalls.isatty(static_cast<int>(handle)) == 1;
 }
 
 int TerminalColumns(StandardHandle handle) {
   if (!IsTerminal(handle)) return 0;
   winsize size{};
-  if (::ioctl(static_cast<int>(handle), TIOCGWINSZ, &size) != 0) return 0;
+  if (systemCalls.windowSize(static_cast<int>(handle), &size) != 0) return 0;
   return size.ws_col;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/file_replace.h"
 #include "runtime/frame.h"
+#include "runtime/text_input.h"
 
 namespace pellix {
 namespace {
@@ -12,34 +13,10 @@ namespace {
 ReplaceFailure lastFailure = ReplaceFailure::kNone;
 
 [[noreturn]] void RaiseFileError(int error) {
-  RaiseError(static_cast<std::int16_t>(ErrorForFileAnswer(error)));
+  RaiseError(ErrorForSystemAnswer(error, SystemStep::kWholeFile));
 }
 
 }  // namespace
-
-std::uint16_t ErrorForFileAnswer(int error) {
-  switch (error) {
-    case ENOENT:
-      return 53;
-    case ENOTDIR:
-      return 76;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return 70;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return 61;
-    case EMFILE:
-    case ENFILE:
-      return 67;
-    case ENOMEM:
-      return 7;
-    default:
-      return 75;
-  }
-}
 
 PathInfo DescribePath(const std::string& hostPath) {
   const platform::PathFacts facts = platform::FactsOf(hostPath);
@@ -70,8 +47,8 @@ std::string ReadWholeFile(const std::string& hostPath) {
   // A device or a FIFO reached through a path is no text file, and reading it may never end.
   const platform::PathFacts facts = platform::FactsOf(hostPath);
   if (facts.error != 0) RaiseFileError(facts.error);
-  if (facts.type == platform::FileType::kDirectory) RaiseError(75);
-  if (facts.type != platform::FileType::kRegular) RaiseError(75);
+  if (facts.type == platform::FileType::kDirectory) RaiseError(ErrorCode::kPathFileAccessError);
+  if (facts.type != platform::FileType::kRegular) RaiseError(ErrorCode::kPathFileAccessError);
   platform::WholeFile file = platform::ReadWholeFile(hostPath);
   if (file.error != 0) RaiseFileError(file.error);
   return std::move(file.bytes);

@@ -1,7 +1,8 @@
 // Whole text files by their host paths: their facts, their bytes, and replacing them safely (a
 // temporary file in the same folder, synced and renamed over the old one, the old one kept as a
 // backup, owner and mode kept). For programs that take real paths rather than DOS-style names.
-// Failures are run-time errors, as for every support operation.
+// Failures are run-time errors, as for every support operation; which errno means which error
+// is told by ErrorForSystemAnswer (SystemStep::kWholeFile).
 #pragma once
 
 #include <cstdint>
@@ -36,8 +37,5 @@ void ReplaceFileContents(const std::string& hostPath, std::string_view bytes,
 // Which step of the last failed replacement failed, for the message.
 enum class ReplaceFailure { kNone, kFolder, kWrite, kOwner, kBackup, kRename };
 ReplaceFailure LastReplaceFailure();
-
-// The run-time error that a host's errno means for whole files.
-std::uint16_t ErrorForFileAnswer(int error);
 
 }  // namespace pellix

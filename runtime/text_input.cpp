@@ -568,6 +568,33 @@ std::unique_ptr<FileChannel> OpenChannel(std::optional<std::string_view> device,
 // Operations
 // ============================================================================================
 
+namespace {
+
+// A whole file reached by its host path can also be refused, lack room or lack memory, and the
+// author is told so rather than of a failed access.
+ErrorCode ErrorForWholeFile(int error) {
+  switch (error) {
+    case ENOENT:
+      return ErrorCode::kFileNotFound;
+    case ENOTDIR:
+      return ErrorCode::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ErrorCode::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ErrorCode::kDiskFull;
+    case ENOMEM:
+      return ErrorCode::kOutOfMemory;
+    default:
+      return ErrorCode::kPathFileAccessError;
+  }
+}
+
+}  // namespace
+
 ErrorCode ErrorForSystemAnswer(int error, SystemStep step) {
   switch (error) {
     case EMFILE:
@@ -598,6 +625,8 @@ ErrorCode ErrorForSystemAnswer(int error, SystemStep step) {
       return ErrorCode::kPathFileAccessError;
     case SystemStep::kReadDevice:
       return ErrorCode::kDeviceIoError;
+    case SystemStep::kWholeFile:
+      return ErrorForWholeFile(error);
   }
   return ErrorCode::kPathFileAccessError;
 }
@@ -656,13 +685,13 @@ void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view
 }
 
 void OpenInputFromMemory(std::int16_t channel, std::string_view bytes) {
-  if (channel <= 0 || channel > 255) RaiseError(52);
-  if (channelTable[static_cast<std::size_t>(channel)] != nullptr) RaiseError(55);
+  if (channel <= 0 || channel > 255) RaiseError(ErrorCode::kBadFileNameOrNumber);
+  if (channelTable[static_cast<std::size_t>(channel)] != nullptr) {
+    RaiseError(ErrorCode::kFileAlreadyOpen);
+  }
   auto opened = std::make_unique<FileChannel>();
   opened->handle = platform::OpenMemoryFile(bytes);
   if (opened->handle.error != 0) RaiseSystemError(opened->handle.error, SystemStep::kOpen);
-  opened->number = static_cast<std::uint8_t>(channel);
-  opened->fullName = "MEMORY:";
   opened->buffer = std::make_unique<unsigned char[]>(opened->bufferSize);
   channelTable[static_cast<std::size_t>(channel)] = std::move(opened);
 }
@@ -670,17 +699,14 @@ void OpenInputFromMemory(std::int16_t channel, std::string_view bytes) {
 std::uint64_t InputPosition(std::int16_t channel) {
   FileChannel& open = CheckChannel(channel);
   const std::int64_t offset = platform::ReadOffset(open.handle.descriptor);
-  if (offset < 0) RaiseError(75);
+  if (offset < 0) RaiseError(ErrorCode::kPathFileAccessError);
   // The bytes still waiting in the buffer have been read from the file but not yet taken.
   return static_cast<std::uint64_t>(offset) - (open.bufferCount - open.bufferPosition);
 }
 
 std::optional<std::string> FindFolderEntry(const std::string& hostFolder, std::string_view name) {
   platform::DirectoryListing listing = platform::ListDirectory(hostFolder);
-  if (listing.error != 0) {
-    RaiseError(
-        static_cast<std::int16_t>(ErrorForSystemAnswer(listing.error, SystemStep::kDirectory)));
-  }
+  if (listing.error != 0) RaiseSystemError(listing.error, SystemStep::kDirectory);
   const std::string* match = MatchEntry(listing.names, std::string(name));
   if (match == nullptr) return std::nullopt;
   return *match;

@@ -46,6 +46,7 @@ enum class SystemStep {
   kOpenDevice,  // opening the keyboard or a serial port
   kReadFile,    // reading a file or a pipe
   kReadDevice,  // reading a character device
+  kWholeFile,   // looking at, reading or replacing a whole file by its host path
 };
 
 // The run-time error that a host's errno means at that step.

@@ -5,8 +5,8 @@
 
 #include "platform/cells.h"
 #include "platform/text_streams.h"
-#include "runtime/file_replace.h"
 #include "runtime/frame.h"
+#include "runtime/text_input.h"
 
 namespace pellix {
 namespace {
@@ -35,7 +35,7 @@ std::string SystemErrorText(int error) {
 
 std::string ReadAllInput() {
   platform::HandleBytes input = platform::ReadAllOfHandle(platform::StandardHandle::kInput);
-  if (input.error != 0) RaiseError(static_cast<std::int16_t>(ErrorForFileAnswer(input.error)));
+  if (input.error != 0) RaiseError(ErrorForSystemAnswer(input.error, SystemStep::kWholeFile));
   return std::move(input.bytes);
 }
 

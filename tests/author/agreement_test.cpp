@@ -12,9 +12,11 @@
 #include "daily/pellix2.h"
 #include "platform/clock.h"
 #include "platform/host.h"
-#include "platform/memory_screen.h"
 #include "runtime/frame.h"
 #include "tests/author/run_pelltext.h"
+#include "tests/doubles/fixed_clock.h"
+#include "tests/doubles/memory_output.h"
+#include "tests/doubles/memory_screen.h"
 #include "tests/support/temp_dir.h"
 
 namespace pellix::author {
@@ -25,7 +27,7 @@ using testing::RunPelltext;
 
 const std::string kBanner =
     "PELLIX2 1.0 [OS/2] - Bible verse of the day - free software, no warranty\r\n"
-    "       Add your own verses: edit PELLTEXT.DAT, then run PELLSCAN\r\n"
+    "       Add your own verses: edit PELLTEXT.DAT, then run pellscan\r\n"
     "\r\n\r\n";
 const std::string kHeader = "PELLIX VERSE FILE 1.0\r\nNOCLS\r\n";
 
@@ -53,11 +55,9 @@ class AgreementTest : public ::testing::Test {
     host.inputRedirected = true;
     folder.Enter();
   }
-  ~AgreementTest() override { platform::SetFixedTimeOfDay(std::nullopt); }
-
   // What the daily program writes at that time of day, and whether that is a verse.
   std::string RunDaily(platform::ClockReading time, int& resultCode) {
-    platform::SetFixedTimeOfDay(time);
+    clock.Set(time);
     daily::SetArgumentText("");
     output.clear();
     resultCode = RunProgram(daily::kModule, daily::ShowDailyVerse, host);
@@ -68,6 +68,7 @@ class AgreementTest : public ::testing::Test {
   platform::MemoryScreen screen;
   platform::MemoryOutput output;
   platform::Host host;
+  platform::FixedClock clock;
 };
 
 // A verse as the daily program writes it to redirected output: every line end becomes CR LF.

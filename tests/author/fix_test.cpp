@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_replace.h"
+#include "platform/system_calls.h"
 #include "tests/author/run_pelltext.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,6 +19,9 @@ namespace {
 
 using testing::RegularFile;
 using testing::RunPelltext;
+
+// The descriptor of the new file that a replacement writes, for failing its writes alone.
+int newFile = -1;
 
 const std::string kHeader = "PELLIX VERSE FILE 1.0\r\nNOCLS\r\n";
 
@@ -195,7 +198,7 @@ TEST_F(FixTest, ReadOnlyFileOrFolderOrAFailedStepChangesNothing) {
   for (const Step& step : {
            Step{"no room for a new file",
                 [] {
-                  platform::replaceCalls.createTemporary = [](char*) {
+                  platform::systemCalls.mkstemp = [](char*) {
                     errno = EROFS;
                     return -1;
                   };
@@ -203,7 +206,16 @@ TEST_F(FixTest, ReadOnlyFileOrFolderOrAFailedStepChangesNothing) {
                 "cannot make a file in its folder: Permission denied"},
            Step{"disk full",
                 [] {
-                  platform::replaceCalls.write = [](int, const void*, std::size_t) -> long {
+                  // Only the writes to the new file fail; the rest still reach the host.
+                  platform::systemCalls.mkstemp = [](char* pattern) {
+                    newFile = platform::RealSystemCalls().mkstemp(pattern);
+                    return newFile;
+                  };
+                  platform::systemCalls.write = [](int descriptor, const void* bytes,
+                                                   std::size_t count) -> long {
+                    if (descriptor != newFile) {
+                      return platform::RealSystemCalls().write(descriptor, bytes, count);
+                    }
                     errno = ENOSPC;
                     return -1;
                   };
@@ -211,7 +223,7 @@ TEST_F(FixTest, ReadOnlyFileOrFolderOrAFailedStepChangesNothing) {
                 "cannot write the new file: Disk full"},
            Step{"sync fails",
                 [] {
-                  platform::replaceCalls.sync = [](int) {
+                  platform::systemCalls.fsync = [](int) {
                     errno = EIO;
                     return -1;
                   };
@@ -219,7 +231,7 @@ TEST_F(FixTest, ReadOnlyFileOrFolderOrAFailedStepChangesNothing) {
                 "cannot write the new file: Path/File access error"},
            Step{"rename fails",
                 [] {
-                  platform::replaceCalls.rename = [](const char*, const char*) {
+                  platform::systemCalls.rename = [](const char*, const char*) {
                     errno = EXDEV;
                     return -1;
                   };
@@ -227,7 +239,7 @@ TEST_F(FixTest, ReadOnlyFileOrFolderOrAFailedStepChangesNothing) {
                 "cannot keep the old file as PELLTEXT.BAK: Path/File access error"},
        }) {
     SCOPED_TRACE(step.name);
-    platform::ScopedReplaceCalls calls;
+    platform::ScopedSystemCalls calls;
     step.fail();
     run = RunPelltext({"fix"});
     EXPECT_EQ(run.status, 2);

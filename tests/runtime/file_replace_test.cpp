@@ -31,12 +31,16 @@ std::string Contents(const std::filesystem::path& path) {
 TEST(FileAnswerTest, ErrnoBecomesTheRunTimeErrorItMeans) {
   struct Case {
     int error;
-    std::uint16_t number;
+    ErrorCode code;
   };
-  for (const Case& c : {Case{ENOENT, 53}, Case{ENOTDIR, 76}, Case{EACCES, 70}, Case{EPERM, 70},
-                        Case{EROFS, 70}, Case{ENOSPC, 61}, Case{EDQUOT, 61}, Case{EMFILE, 67},
-                        Case{ENOMEM, 7}, Case{EIO, 75}, Case{EISDIR, 75}}) {
-    EXPECT_EQ(ErrorForFileAnswer(c.error), c.number) << c.error;
+  for (const Case& c :
+       {Case{ENOENT, ErrorCode::kFileNotFound}, Case{ENOTDIR, ErrorCode::kPathNotFound},
+        Case{EACCES, ErrorCode::kPermissionDenied}, Case{EPERM, ErrorCode::kPermissionDenied},
+        Case{EROFS, ErrorCode::kPermissionDenied}, Case{ENOSPC, ErrorCode::kDiskFull},
+        Case{EDQUOT, ErrorCode::kDiskFull}, Case{EMFILE, ErrorCode::kTooManyFiles},
+        Case{ENOMEM, ErrorCode::kOutOfMemory}, Case{EIO, ErrorCode::kPathFileAccessError},
+        Case{EISDIR, ErrorCode::kPathFileAccessError}}) {
+    EXPECT_EQ(ErrorForSystemAnswer(c.error, SystemStep::kWholeFile), c.code) << c.error;
   }
 }
 
