@@ -79,11 +79,11 @@ fuzz-smoke:
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
 # Static analysis of the product code: clang-tidy (.clang-tidy) and cppcheck, both clean.
-LINT_SOURCES = $(wildcard daily/*.cpp counter/*.cpp runtime/*.cpp platform/*.cpp)
+LINT_SOURCES = $(wildcard daily/*.cpp counter/*.cpp author/*.cpp versefile/*.cpp runtime/*.cpp platform/*.cpp)
 lint: deps all
 	clang-tidy -p $(BUILD) --quiet $(LINT_SOURCES) 2>&1 | grep -v 'warnings generated' ; test $${PIPESTATUS[0]} -eq 0
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
-	  --std=c++20 --quiet -I . daily counter runtime platform
+	  --std=c++20 --quiet -I . daily counter author versefile runtime platform
 
 # Installs into $(DESTDIR)$(PREFIX); the build's install_manifest.txt remembers what went where.
 install: programs

@@ -10,7 +10,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 install(TARGETS ${PELLIX_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # gzip -n leaves the name and time stamp out, so that the same page always gives the same bytes.
-set(pellix_man_pages man/pellix2.1 man/pellscan.1 man/pelltext.dat.5)
+set(pellix_man_pages man/pellix2.1 man/pellscan.1 man/pelltext.1 man/pelltext.dat.5)
 set(pellix_compressed_pages)
 foreach(page ${pellix_man_pages})
   get_filename_component(name ${page} NAME)

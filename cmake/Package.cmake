@@ -21,7 +21,8 @@ to run from a login script such as ~/.profile. Every fault of the verse
 file ends the run with lines that explain it.
 .
 pellscan counts the verses of the file, so that its author can write the
-count into the file's header.
+count into the file's header. pelltext checks a verse file as pellix2
+reads it, repairs line ends, signature and count, and adds verses.
 .
 Sample verse files in English and Spanish (UTF-8 and code page 437) are
 included.")

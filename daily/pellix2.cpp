@@ -46,10 +46,6 @@ std::int16_t versesToSkip = 0;
 std::int16_t skipCounter = 0;
 std::int16_t trappedError = 0;
 
-std::string Left(const std::string& text, std::size_t count) {
-  return text.substr(0, count);
-}
-
 void At(std::uint16_t line, std::uint16_t offset) {
   MarkStatement(line, offset);
 }
@@ -97,7 +93,7 @@ void ShowDailyVerse() {
 
   At(210, 0x008A); currentLine = ReadLine(verse_file::kChannel);
   At(220, 0x0096);
-  if (currentLine != verse_file::kSignature) {
+  if (!verse_file::IsSignature(currentLine)) {
     At(220, 0x00A4); PrintLine("Error in 'PELLTEXT.DAT' file.  Not a valid PELLIX file.");
     At(220, 0x00B0); PrintLine("It is corrupted.  Replace with PELLTEXT.DAT that came with PELLIX.");
     At(220, 0x00B8); EndProgram();
@@ -105,13 +101,13 @@ void ShowDailyVerse() {
 
   At(230, 0x00C6); currentLine = ReadLine(verse_file::kChannel);
   At(240, 0x00D2);
-  if (Left(currentLine, 3) == verse_file::kClearScreenKeyword) {
+  if (verse_file::ClearsScreen(currentLine)) {
     At(240, 0x00E2); ClearScreen();
   }
 
   At(250, 0x00EE); textColor = ReadInteger(verse_file::kChannel);
   At(251, 0x00FA);
-  if (textColor < verse_file::kLowestColor || textColor > verse_file::kHighestColor) {
+  if (!verse_file::IsColor(textColor)) {
     At(251, 0x010C); PrintLine("Error in Text foreground color number.  Line 3 of PELLTEXT.DAT must have");
     At(251, 0x0118); PrintLine("a number between 0 and 31 which represents a valid foreground color code.");
     At(251, 0x0124); PrintLine("Please consult the PELLIX documentation file for help with the color codes.");
@@ -122,14 +118,14 @@ void ShowDailyVerse() {
 
   At(270, 0x0148); verseCount = ReadInteger(verse_file::kChannel);
   At(271, 0x0154);
-  if (verseCount < verse_file::kLowestVerseCount) {
+  if (!verse_file::IsVerseCount(verseCount)) {
     At(271, 0x0164); PrintLine("Error: Line 4 of PELLTEXT.DAT must contain a positive number which");
     At(271, 0x0170); PrintLine("represents the maximum number of verses in the PELLTEXT.DAT file.");
     At(271, 0x0178); EndProgram();
   }
 
   At(280, 0x0182);
-  chosenVerse = StoreInteger(IntegerPart(IntegerToWorking(verseCount) * NextRandom() + 1.0L));
+  chosenVerse = verse_file::ChosenVerse(verseCount, NextRandom());
 
   At(290, 0x01A6); versesToSkip = static_cast<std::int16_t>(chosenVerse - 1);
   for (skipCounter = 1; skipCounter <= versesToSkip; ++skipCounter) {

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,66 @@ int SystemCurrentDirectory(std::string* path) {
   buffer.resize(buffer.find('\0'));
   *path = std::move(buffer);
   return 0;
+}
+
+off_t SystemLseek(int descriptor, off_t offset, int whence) {
+  return ::lseek(descriptor, offset, whence);
+}
+
+int SystemMemfdCreate(const char* name, unsigned flags) {
+  return ::memfd_create(name, flags);
+}
+
+int SystemStat(const char* path, struct stat* status) {
+  return ::stat(path, status);
+}
+
+int SystemFstat(int descriptor, struct stat* status) {
+  return ::fstat(descriptor, status);
+}
+
+int SystemAccess(const char* path, int mode) {
+  return ::access(path, mode);
+}
+
+int SystemRealpath(const char* path, std::string* resolved) {
+  char* answer = ::realpath(path, nullptr);
+  if (answer == nullptr) return -1;
+  *resolved = answer;
+  std::free(answer);
+  return 0;
+}
+
+int SystemMkstemp(char* pattern) {
+  return ::mkstemp(pattern);
+}
+
+int SystemFchmod(int descriptor, mode_t mode) {
+  return ::fchmod(descriptor, mode);
+}
+
+int SystemFchown(int descriptor, uid_t owner, gid_t group) {
+  return ::fchown(descriptor, owner, group);
+}
+
+int SystemFsync(int descriptor) {
+  return ::fsync(descriptor);
+}
+
+int SystemRename(const char* from, const char* to) {
+  return ::rename(from, to);
+}
+
+int SystemLink(const char* existing, const char* name) {
+  return ::link(existing, name);
+}
+
+int SystemUnlink(const char* path) {
+  return ::unlink(path);
+}
+
+mode_t SystemUmask(mode_t mask) {
+  return ::umask(mask);
 }
 
 int SystemPosixSpawnp(pid_t* child, const char* file, const posix_spawn_file_actions_t* actions,
@@ -175,6 +236,20 @@ SystemCalls RealSystemCalls() {
       .isatty = SystemIsatty,
       .listDirectory = SystemListDirectory,
       .currentDirectory = SystemCurrentDirectory,
+      .lseek = SystemLseek,
+      .memfdCreate = SystemMemfdCreate,
+      .stat = SystemStat,
+      .fstat = SystemFstat,
+      .access = SystemAccess,
+      .realpath = SystemRealpath,
+      .mkstemp = SystemMkstemp,
+      .fchmod = SystemFchmod,
+      .fchown = SystemFchown,
+      .fsync = SystemFsync,
+      .rename = SystemRename,
+      .link = SystemLink,
+      .unlink = SystemUnlink,
+      .umask = SystemUmask,
       .posixSpawnp = SystemPosixSpawnp,
       .waitpid = SystemWaitpid,
       .kill = SystemKill,

@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <time.h>
@@ -42,6 +43,26 @@ struct SystemCalls {
   int (*listDirectory)(const char* path, std::vector<std::string>* names);
   // getcwd.
   int (*currentDirectory)(std::string* path);
+  // lseek.
+  off_t (*lseek)(int descriptor, off_t offset, int whence);
+  // memfd_create: bytes in memory as a file.
+  int (*memfdCreate)(const char* name, unsigned flags);
+
+  // Whole files by path: their facts, and replacing one safely.
+  int (*stat)(const char* path, struct stat* status);
+  int (*fstat)(int descriptor, struct stat* status);
+  int (*access)(const char* path, int mode);
+  // realpath, the resolved path given in `resolved`.
+  int (*realpath)(const char* path, std::string* resolved);
+  int (*mkstemp)(char* pattern);
+  int (*fchmod)(int descriptor, mode_t mode);
+  int (*fchown)(int descriptor, uid_t owner, gid_t group);
+  int (*fsync)(int descriptor);
+  int (*rename)(const char* from, const char* to);
+  int (*link)(const char* existing, const char* name);
+  int (*unlink)(const char* path);
+  // umask: sets the file creation mask and answers the one it replaces.
+  mode_t (*umask)(mode_t mask);
 
   // Processes and the environment.
   int (*posixSpawnp)(pid_t* child, const char* file, const posix_spawn_file_actions_t* actions,

@@ -29,8 +29,12 @@ std::uint32_t generatorState = kInitialGeneratorState;
 
 float TimeOfDay() {
   const platform::ClockReading now = platform::LocalTimeOfDay();
+  return TimeOfDayAt(now.hours, now.minutes, now.seconds, now.hundredths);
+}
+
+float TimeOfDayAt(int hours, int minutes, int seconds, int hundredthsOfSecond) {
   const std::int32_t hundredths =
-      ((now.hours * 60 + now.minutes) * 60 + now.seconds) * 100 + now.hundredths;
+      ((hours * 60 + minutes) * 60 + seconds) * 100 + hundredthsOfSecond;
   // The quotient is formed in working precision and stored once as a single; no hundredth of a
   // day falls on a tie, so the one rounding is the only one.
   return static_cast<float>(static_cast<WorkingValue>(hundredths) / 100.0L);

@@ -10,6 +10,9 @@ namespace pellix {
 using WorkingValue = long double;
 
 float TimeOfDay();
+// The time of day that the clock would give at that moment of the day, for telling in advance
+// which verse a moment chooses.
+float TimeOfDayAt(int hours, int minutes, int seconds, int hundredths);
 void Randomize(double seed);
 float NextRandom();
 WorkingValue IntegerToWorking(std::int16_t value);

@@ -22,6 +22,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "runtime/frame.h"
 
@@ -685,6 +686,33 @@ std::unique_ptr<FileChannel> OpenChannel(std::optional<std::string_view> device,
 // Operations
 // ============================================================================================
 
+namespace {
+
+// A whole file reached by its host path can also be refused, lack room or lack memory, and the
+// author is told so rather than of a failed access.
+ErrorCode ErrorForWholeFile(int error) {
+  switch (error) {
+    case ENOENT:
+      return ErrorCode::kFileNotFound;
+    case ENOTDIR:
+      return ErrorCode::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ErrorCode::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ErrorCode::kDiskFull;
+    case ENOMEM:
+      return ErrorCode::kOutOfMemory;
+    default:
+      return ErrorCode::kPathFileAccessError;
+  }
+}
+
+}  // namespace
+
 ErrorCode ErrorForSystemAnswer(int error, SystemStep step) {
   switch (error) {
     case EMFILE:
@@ -715,6 +743,8 @@ ErrorCode ErrorForSystemAnswer(int error, SystemStep step) {
       return ErrorCode::kPathFileAccessError;
     case SystemStep::kReadDevice:
       return ErrorCode::kDeviceIoError;
+    case SystemStep::kWholeFile:
+      return ErrorForWholeFile(error);
   }
   return ErrorCode::kPathFileAccessError;
 }
@@ -770,6 +800,34 @@ void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view
   if (!forInput) RaiseError(ErrorCode::kFeatureUnavailable);
   channelTable[static_cast<std::size_t>(channel)] =
       OpenChannel(device, name, fullName, recordLength);
+}
+
+void OpenInputFromMemory(std::int16_t channel, std::string_view bytes) {
+  if (channel <= 0 || channel > 255) RaiseError(ErrorCode::kBadFileNameOrNumber);
+  if (channelTable[static_cast<std::size_t>(channel)] != nullptr) {
+    RaiseError(ErrorCode::kFileAlreadyOpen);
+  }
+  auto opened = std::make_unique<FileChannel>();
+  opened->handle = platform::OpenMemoryFile(bytes);
+  if (opened->handle.error != 0) RaiseSystemError(opened->handle.error, SystemStep::kOpen);
+  opened->buffer = std::make_unique<unsigned char[]>(opened->bufferSize);
+  channelTable[static_cast<std::size_t>(channel)] = std::move(opened);
+}
+
+std::uint64_t InputPosition(std::int16_t channel) {
+  FileChannel& open = CheckChannel(channel);
+  const std::int64_t offset = platform::ReadOffset(open.handle.descriptor);
+  if (offset < 0) RaiseError(ErrorCode::kPathFileAccessError);
+  // The bytes still waiting in the buffer have been read from the file but not yet taken.
+  return static_cast<std::uint64_t>(offset) - (open.bufferCount - open.bufferPosition);
+}
+
+std::optional<std::string> FindFolderEntry(const std::string& hostFolder, std::string_view name) {
+  platform::DirectoryListing listing = platform::ListDirectory(hostFolder);
+  if (listing.error != 0) RaiseSystemError(listing.error, SystemStep::kDirectory);
+  const std::string* match = MatchEntry(listing.names, std::string(name));
+  if (match == nullptr) return std::nullopt;
+  return *match;
 }
 
 std::string ReadLine(std::int16_t channel) {

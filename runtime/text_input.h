@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,15 @@ enum class FieldMode { kLine, kNumeric };
 
 void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view name,
                std::int16_t recordLength = -1);
+// Opens bytes held in memory for input on a channel, read as a disk file is read: for a program
+// that has a file's bytes already and wants them read by the same rules.
+void OpenInputFromMemory(std::int16_t channel, std::string_view bytes);
+// How many bytes of the channel's file have been taken by the statements so far.
+std::uint64_t InputPosition(std::int16_t channel);
+// The entry of a host folder that a name finds, as opening finds each component: exactly that
+// name, else one that matches it ignoring case, else one whose 8.3 name it is.
+std::optional<std::string> FindFolderEntry(const std::string& hostFolder, std::string_view name);
+
 std::string ReadLine(std::int16_t channel);
 // The same statement with the result assigned to `line`, reusing storage between lines; on a
 // run-time error `line` keeps what it held.
@@ -49,6 +59,7 @@ enum class SystemStep {
   kOpenDevice,  // opening the keyboard or a serial port
   kReadFile,    // reading a file or a pipe
   kReadDevice,  // reading a character device
+  kWholeFile,   // looking at, reading or replacing a whole file by its host path
 };
 
 // The run-time error that a host's errno means at that step.

@@ -41,4 +41,21 @@ inline bool IsTerminator(LineStart line) {
   return !line.empty && line.first == kTerminator;
 }
 
+// What each header line must hold, as the daily program tests it and the author's tool checks it.
+inline bool IsSignature(std::string_view line) {
+  return line == kSignature;
+}
+inline bool ClearsScreen(std::string_view line) {
+  return line.substr(0, kClearScreenKeyword.size()) == kClearScreenKeyword;
+}
+inline bool IsColor(std::int16_t color) {
+  return color >= kLowestColor && color <= kHighestColor;
+}
+inline bool IsVerseCount(std::int16_t count) {
+  return count >= kLowestVerseCount;
+}
+
+// The verse that a draw of the generator chooses among `verseCount` verses: 1 to verseCount.
+std::int16_t ChosenVerse(std::int16_t verseCount, float draw);
+
 }  // namespace pellix::verse_file

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sources each program's bash completion and checks what it offers for a word, in a folder that
-# holds both folders and files: pellix2 offers folders only, pellscan nothing but its options.
+# holds both folders and files: pellix2 offers folders only, pellscan nothing but its options,
+# pelltext its commands, then each command's options, then files and folders.
 # The cases run in a plain bash, and again with bash-completion's own functions loaded when
 # that package is installed, as in an interactive shell of a Debian user.
 set -u
@@ -46,6 +47,10 @@ cases() {
   check pellscan "ver" ""
   check pellscan "PELL" ""
   check pellscan "--v" "--version"
+  check pelltext "ch" "check"
+  check pelltext "fix --d" "--dry-run"
+  check pelltext "check PELL" "PELLTEXT.DAT"
+  check pelltext "add --ref " ""
 }
 
 preload=''

@@ -1,0 +1,34 @@
+// The repairs that need no guessing, as a change of bytes: line ends to CR LF, the signature
+// freed of a byte order mark, end blanks and the wrong case, an "@" line after an unterminated
+// last verse, and the count on line 4 set to the number of terminated verses. Nothing after a
+// Ctrl-Z is touched, and no byte of verse text is lost.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellix::author {
+
+struct Repair {
+  bool refused = false;
+  std::string reason;  // why it was refused
+  std::string bytes;   // the repaired file
+  std::vector<std::string> changes;
+};
+
+Repair RepairText(std::string_view bytes);
+
+// The file with one more verse (already in lines, without line ends): the repairs first, then
+// the verse, its "@" line and the count. Refused when the count cannot be set.
+Repair AppendVerse(std::string_view bytes, const std::vector<std::string>& verseLines);
+
+// A new verse file holding one verse, with the header a new file starts with.
+std::string NewVerseFile(const std::vector<std::string>& verseLines);
+
+// Lines of a verse as they are typed: line ends of any kind, blanks at the ends of lines and
+// empty lines around the text dropped, each line wider than `width` characters broken at the
+// last blank that keeps it within (never in front of an "@"); no wrapping when width is 0.
+std::vector<std::string> VerseLines(std::string_view text, std::size_t width);
+
+}  // namespace pellix::author

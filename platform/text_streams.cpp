@@ -1,0 +1,49 @@
+// The standard handles as byte streams, on POSIX.
+#include "platform/text_streams.h"
+
+#include <cerrno>
+
+#include "platform/system_calls.h"
+
+namespace pellix::platform {
+
+int WriteHandle(StandardHandle handle, std::string_view bytes) {
+  const int descriptor = static_cast<int>(handle);
+  while (!bytes.empty()) {
+    const long written = systemCalls.write(descriptor, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+HandleBytes ReadAllOfHandle(StandardHandle handle) {
+  HandleBytes input;
+  char buffer[65536];
+  for (;;) {
+    const long count = systemCalls.read(static_cast<int>(handle), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      input.error = errno;
+      return input;
+    }
+    if (count == 0) return input;
+    input.bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+}
+
+bool IsTerminal(StandardHandle handle) {
+  return systemCalls.isatty(static_cast<int>(handle)) == 1;
+}
+
+int TerminalColumns(StandardHandle handle) {
+  if (!IsTerminal(handle)) return 0;
+  winsize size{};
+  if (systemCalls.windowSize(static_cast<int>(handle), &size) != 0) return 0;
+  return size.ws_col;
+}
+
+}  // namespace pellix::platform

@@ -1,0 +1,259 @@
+// pelltext fix: what it repairs and how it writes, what it refuses and what it leaves alone.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/system_calls.h"
+#include "tests/author/run_pelltext.h"
+#include "tests/support/temp_dir.h"
+
+namespace pellix::author {
+namespace {
+
+using testing::RegularFile;
+using testing::RunPelltext;
+
+// The descriptor of the new file that a replacement writes, for failing its writes alone.
+int newFile = -1;
+
+const std::string kHeader = "PELLIX VERSE FILE 1.0\r\nNOCLS\r\n";
+
+std::string Contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class FixTest : public ::testing::Test {
+ protected:
+  FixTest() { folder.Enter(); }
+  std::filesystem::path File() const { return folder.path() / "PELLTEXT.DAT"; }
+  std::filesystem::path Backup() const { return folder.path() / "PELLTEXT.BAK"; }
+  pellix::testing::TempDir folder;
+};
+
+struct FixCase {
+  const char* name;
+  std::string before;
+  std::string after;
+  int status;
+  std::string out;
+};
+
+const std::string kKept = "PELLTEXT.DAT: the old file is kept as PELLTEXT.BAK\n";
+
+TEST_F(FixTest, RepairsWhatNeedsNoGuessing) {
+  const std::vector<FixCase> cases = {
+      {"Linux line ends", "PELLIX VERSE FILE 1.0\nNOCLS\n14\n2\nA\n@\nB\n@\n",
+       kHeader + "14\r\n2\r\nA\r\n@\r\nB\r\n@\r\n", 0,
+       "PELLTEXT.DAT: fixed: line ends are now CR LF (8 line feeds alone)\n" + kKept},
+      {"signature with blanks and in lower case",
+       "pellix verse file 1.0  \r\nNOCLS\r\n14\r\n1\r\nA\r\n@\r\n",
+       kHeader + "14\r\n1\r\nA\r\n@\r\n", 0,
+       "PELLTEXT.DAT: fixed: line 1: the signature is now written \"PELLIX VERSE FILE 1.0\"\n" +
+           kKept},
+      {"byte order mark", "\xEF\xBB\xBFPELLIX VERSE FILE 1.0\r\nNOCLS\r\n14\r\n1\r\nA\r\n@\r\n",
+       kHeader + "14\r\n1\r\nA\r\n@\r\n", 0,
+       "PELLTEXT.DAT: fixed: line 1: the signature is now written \"PELLIX VERSE FILE 1.0\"\n" +
+           kKept},
+      {"verse appended with echo", RegularFile(2, 2) + "Jesus wept.\n@\n",
+       RegularFile(3, 3).substr(0, RegularFile(3, 3).rfind("Verse 3")) + "Jesus wept.\r\n@\r\n", 0,
+       "PELLTEXT.DAT: fixed: line ends are now CR LF (2 line feeds alone)\n"
+       "PELLTEXT.DAT: fixed: line 4: the count is now 3 (was 2)\n" +
+           kKept},
+      {"last verse without its @", RegularFile(2, 1) + "Jesus wept.",
+       RegularFile(2, 1) + "Jesus wept.\r\n@\r\n", 0,
+       "PELLTEXT.DAT: fixed: line ends are now CR LF (the last line had none)\n"
+       "PELLTEXT.DAT: fixed: line 9: an \"@\" line now ends verse 2\n" +
+           kKept},
+      {"count too high", RegularFile(9, 2), RegularFile(2, 2), 0,
+       "PELLTEXT.DAT: fixed: line 4: the count is now 2 (was 9)\n" + kKept},
+      {"count forgotten", RegularFile(1, 3), RegularFile(3, 3), 0,
+       "PELLTEXT.DAT: fixed: line 4: the count is now 3 (was 1)\n" + kKept},
+      {"count a word", kHeader + "14\r\nmany\r\nA\r\n@\r\n", kHeader + "14\r\n1\r\nA\r\n@\r\n", 0,
+       "PELLTEXT.DAT: fixed: line 4: the count is now 1 (was 0)\n" + kKept},
+      {"count too large a number", kHeader + "14\r\n99999\r\nA\r\n@\r\n",
+       kHeader + "14\r\n1\r\nA\r\n@\r\n", 0,
+       "PELLTEXT.DAT: fixed: line 4: the count is now 1\n" + kKept},
+      {"Ctrl-Z and what follows it stay", RegularFile(3, 2) + "\x1A\nafter\n",
+       RegularFile(2, 2) + "\x1A\nafter\n", 0,
+       "PELLTEXT.DAT: fixed: line 4: the count is now 2 (was 3)\n" + kKept},
+      {"colour out of range stays", RegularFile(5, 2, "40"), RegularFile(2, 2, "40"), 1,
+       "PELLTEXT.DAT: fixed: line 4: the count is now 2 (was 5)\n" + kKept +
+           "PELLTEXT.DAT:3: error: the colour \"40\" reads as 40: it must be 0 to 31; pellix2 "
+           "says \"Error in Text foreground color number\"\n"},
+      {"count after the colour stays", kHeader + "14 yellow\r\n1\r\nA\r\n@\r\n",
+       kHeader + "14 yellow\r\n1\r\nA\r\n@\r\n", 1,
+       "PELLTEXT.DAT: nothing to fix\nPELLTEXT.DAT:3: error: the count \"yellow\" reads as 0 (read "
+       "from the rest of the colour's line: the colour must stand alone on its line): it must be "
+       "1 to 32767; pellix2 says \"Line 4 of PELLTEXT.DAT must contain a positive number\"\n"},
+      {"nothing to fix", RegularFile(2, 2), RegularFile(2, 2), 0, "PELLTEXT.DAT: nothing to fix\n"},
+  };
+  for (const FixCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Backup());
+    folder.Write("PELLTEXT.DAT", c.before);
+    testing::PelltextRun run = RunPelltext({"fix"});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(Contents(File()), c.after);
+    if (c.before != c.after) {
+      EXPECT_EQ(Contents(Backup()), c.before);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(Backup()));
+    }
+    // A second run finds nothing more to do.
+    run = RunPelltext({"fix"});
+    EXPECT_TRUE(run.out.starts_with("PELLTEXT.DAT: nothing to fix\n")) << run.out;
+    EXPECT_EQ(Contents(File()), c.after);
+  }
+}
+
+TEST_F(FixTest, DryRunSaysWhatWouldChangeAndChangesNothing) {
+  const std::string before = "PELLIX VERSE FILE 1.0\nNOCLS\n14\n3\nA\n@\n";
+  folder.Write("PELLTEXT.DAT", before);
+  const testing::PelltextRun run = RunPelltext({"fix", "-n"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "PELLTEXT.DAT: would fix: line ends are now CR LF (6 line feeds alone)\n"
+            "PELLTEXT.DAT: would fix: line 4: the count is now 1 (was 3)\n");
+  EXPECT_EQ(Contents(File()), before);
+  EXPECT_FALSE(std::filesystem::exists(Backup()));
+}
+
+TEST_F(FixTest, RefusesWhatMayNotBeAVerseFileAndChangesNothing) {
+  for (const std::string& before : {std::string("#!/bin/sh\nrm -rf /\n"), std::string(""),
+                                    std::string("PELLIX VERSE FILE 2.0\r\n")}) {
+    SCOPED_TRACE(before);
+    folder.Write("PELLTEXT.DAT", before);
+    const testing::PelltextRun run = RunPelltext({"fix"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with("pelltext: PELLTEXT.DAT: ")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("; nothing was changed\n")) << run.err;
+    EXPECT_EQ(Contents(File()), before);
+    EXPECT_FALSE(std::filesystem::exists(Backup()));
+  }
+}
+
+TEST_F(FixTest, KeepsOwnerModeAndTheFileBehindALink) {
+  const std::string before = RegularFile(3, 2);
+  folder.Write("real/verses.txt", before);
+  const std::filesystem::path real = folder.path() / "real" / "verses.txt";
+  ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(real.c_str(), 1234, 5678), 0);
+  }
+  std::filesystem::create_symlink(real, File());
+  const testing::PelltextRun run = RunPelltext({"fix"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(File()));
+  EXPECT_EQ(Contents(real), RegularFile(2, 2));
+  EXPECT_EQ(Contents(folder.path() / "real" / "verses.bak"), before);
+  struct stat status {};
+  ASSERT_EQ(::stat(real.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  if (::geteuid() == 0) {
+    EXPECT_EQ(status.st_uid, 1234u);
+    EXPECT_EQ(status.st_gid, 5678u);
+  }
+  // No temporary file is left behind.
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path() / "real")) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  }
+}
+
+TEST_F(FixTest, ReadOnlyFileOrFolderOrAFailedStepChangesNothing) {
+  const std::string before = RegularFile(3, 2);
+  const std::string hint = "; nothing was changed\n";
+  folder.Write("PELLTEXT.DAT", before);
+  ASSERT_EQ(::chmod(File().c_str(), 0444), 0);
+  testing::PelltextRun run = RunPelltext({"fix"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "pelltext: PELLTEXT.DAT: the file is read-only" + hint);
+  EXPECT_EQ(Contents(File()), before);
+  ASSERT_EQ(::chmod(File().c_str(), 0644), 0);
+
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+  run = RunPelltext({"fix"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "pelltext: PELLTEXT.DAT: its folder " + folder.path().string() +
+                         " is read-only" + hint);
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+
+  struct Step {
+    const char* name;
+    void (*fail)();
+    std::string message;
+  };
+  for (const Step& step : {
+           Step{"no room for a new file",
+                [] {
+                  platform::systemCalls.mkstemp = [](char*) {
+                    errno = EROFS;
+                    return -1;
+                  };
+                },
+                "cannot make a file in its folder: Permission denied"},
+           Step{"disk full",
+                [] {
+                  // Only the writes to the new file fail; the rest still reach the host.
+                  platform::systemCalls.mkstemp = [](char* pattern) {
+                    newFile = platform::RealSystemCalls().mkstemp(pattern);
+                    return newFile;
+                  };
+                  platform::systemCalls.write = [](int descriptor, const void* bytes,
+                                                   std::size_t count) -> long {
+                    if (descriptor != newFile) {
+                      return platform::RealSystemCalls().write(descriptor, bytes, count);
+                    }
+                    errno = ENOSPC;
+                    return -1;
+                  };
+                },
+                "cannot write the new file: Disk full"},
+           Step{"sync fails",
+                [] {
+                  platform::systemCalls.fsync = [](int) {
+                    errno = EIO;
+                    return -1;
+                  };
+                },
+                "cannot write the new file: Path/File access error"},
+           Step{"rename fails",
+                [] {
+                  platform::systemCalls.rename = [](const char*, const char*) {
+                    errno = EXDEV;
+                    return -1;
+                  };
+                },
+                "cannot keep the old file as PELLTEXT.BAK: Path/File access error"},
+       }) {
+    SCOPED_TRACE(step.name);
+    platform::ScopedSystemCalls calls;
+    step.fail();
+    run = RunPelltext({"fix"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "pelltext: PELLTEXT.DAT: " + step.message + hint);
+    EXPECT_EQ(Contents(File()), before);
+    EXPECT_FALSE(std::filesystem::exists(Backup()));
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      (void)entry;
+      ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+  }
+}
+
+}  // namespace
+}  // namespace pellix::author
