@@ -150,6 +150,26 @@ void TerminalScreen::PayAllBlanks() {
   owed_.clear();
 }
 
+void TerminalScreen::DrawBlank(int row, int column, std::uint8_t attribute) {
+  MoveTo(row, column);
+  SetAttribute(attribute);
+  buffer_ += ' ';
+  column_ = column + 1 < columns_ ? column + 1 : kUnknown;
+  ShapeAt(row, column) = {Shape::kNarrow, attribute};
+}
+
+void TerminalScreen::NoteShapes(int row, int column, std::string_view characters, bool multiByte,
+                                std::uint8_t attribute) {
+  while (!characters.empty() && column < columns_) {
+    const CellText cell = multiByte ? NextCell(characters) : CellText{1, 1};
+    if (column + cell.width > columns_) break;
+    ShapeAt(row, column) = {cell.width == 2 ? Shape::kWide : Shape::kNarrow, attribute};
+    if (cell.width == 2) ShapeAt(row, column + 1) = {Shape::kContinuation, attribute};
+    characters.remove_prefix(cell.length);
+    column += cell.width;
+  }
+}
+
 void TerminalScreen::Draw(int row, int column, std::string_view characters,
                           std::uint8_t attribute) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
@@ -158,6 +178,9 @@ void TerminalScreen::Draw(int row, int column, std::string_view characters,
   auto owed = std::find_if(owed_.begin(), owed_.end(),
                            [row](const OwedBlanks& entry) { return entry.row == row; });
   if (owed != owed_.end()) PayBlanks(*owed, column);
+  // Half a wide character that these cells overwrite: its other half is blanked, so that no
+  // terminal is left to guess.
+  const bool leftHalf = ShapeAt(row, column).shape == Shape::kContinuation && column > 0;
   MoveTo(row, column);
   SetAttribute(attribute);
   bool multiByte = false;
@@ -167,6 +190,10 @@ void TerminalScreen::Draw(int row, int column, std::string_view characters,
   // A character the terminal draws wider or narrower than one cell would put its cursor
   // elsewhere: the next draw places it explicitly.
   if (multiByte) row_ = column_ = kUnknown;
+  const bool rightHalf = end < columns_ && ShapeAt(row, end).shape == Shape::kContinuation;
+  NoteShapes(row, column, characters, multiByte, attribute);
+  if (leftHalf) DrawBlank(row, column - 1, ShapeAt(row, column - 1).attribute);
+  if (rightHalf) DrawBlank(row, end, ShapeAt(row, end).attribute);
   if (owed != owed_.end()) {
     owed->from = std::max(owed->from, end);
     if (owed->from >= columns_) owed_.erase(owed);
@@ -216,6 +243,12 @@ void TerminalScreen::ScrollUp(int top, int bottom, int lines, std::uint8_t attri
   });
   for (OwedBlanks& owed : owed_) {
     if (owed.row >= top && owed.row <= bottom) owed.row -= lines;
+  }
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = 0; column < columns_; ++column) {
+      ShapeAt(row, column) = row + lines <= bottom ? ShapeAt(row + lines, column)
+                                                   : CellShape{Shape::kNarrow, attribute};
+    }
   }
   SetRegion(top, bottom);
   // LF moves down from any column; where the driver adds CR, the row is all that matters.

@@ -36,7 +36,8 @@ class TerminalScreen final : public Screen {
         columns_(columns),
         rows_(rows),
         lineEnd_(lineEnd),
-        noColour_(noColour) {}
+        noColour_(noColour),
+        shapes_(static_cast<std::size_t>(columns * rows)) {}
   ~TerminalScreen() override { Send(); }
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;
@@ -69,6 +70,9 @@ class TerminalScreen final : public Screen {
   void MoveTo(int row, int column);
   void SetAttribute(std::uint8_t attribute);
   void Draw(int row, int column, std::string_view characters, std::uint8_t attribute);
+  void DrawBlank(int row, int column, std::uint8_t attribute);
+  void NoteShapes(int row, int column, std::string_view characters, bool multiByte,
+                  std::uint8_t attribute);
   void ClearRegion(int top, int bottom, std::uint8_t attribute);
   void SetRegion(int top, int bottom);
   void PayBlanks(OwedBlanks& owed, int upTo);
@@ -92,6 +96,16 @@ class TerminalScreen final : public Screen {
   int regionTop_ = 0;
   int regionBottom_ = 0;
   std::vector<OwedBlanks> owed_;
+  // What each cell holds, as far as a cell written over half of a wide character must know.
+  enum class Shape : std::uint8_t { kNarrow, kWide, kContinuation };
+  struct CellShape {
+    Shape shape = Shape::kNarrow;
+    std::uint8_t attribute = 0x07;
+  };
+  std::vector<CellShape> shapes_;
+  CellShape& ShapeAt(int row, int column) {
+    return shapes_[static_cast<std::size_t>(row * columns_ + column)];
+  }
   // The console's cursor.
   int wantedRow_ = 0;
   int wantedColumn_ = 0;
