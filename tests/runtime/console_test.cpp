@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,10 @@ struct WideCase {
   int row;
   int column;
 };
+
+void PrintTo(const WideCase& c, std::ostream* out) {
+  *out << ::testing::PrintToString(c.text) << " on " << c.columns << " columns";
+}
 
 class ConsoleWideTest : public ConsoleTest, public ::testing::WithParamInterface<WideCase> {};
 
