@@ -23,7 +23,7 @@ file ends the run with lines that explain it.
 pellscan counts the verses of the file, so that its author can write the
 count into the file's header.
 .
-Sample verse files in English and Spanish (UTF-8 and code page 437) are
-included.")
+Sample verse files in English, Spanish (UTF-8 and code page 437) and
+Chinese are included.")
 
 include(CPack)
