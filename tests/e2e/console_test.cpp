@@ -281,6 +281,21 @@ TEST(ConsoleTerminal, DumbTerminalGetsCharactersAndLineEndsInOrder) {
   }
 }
 
+// A teletype too gets wide characters whole, the blank a wide character leaves at the end of a
+// row, and marks right after the character they join.
+TEST(ConsoleTerminal, DumbTerminalGetsWideCharactersAndMarksInOrder) {
+  PtyOptions options;
+  options.term = "dumb";
+  options.columns = 9;
+  const std::string zhongWen = "\\xE4\\xB8\\xAD\\xE6\\x96\\x87";
+  auto run =
+      RunDriver({"line=ab" + zhongWen + zhongWen + "|", "text=e", "text=\\xCC\\x81!"}, options);
+  EXPECT_EQ(run->received(), "ab\u4E2D\u6587\u4E2D \r\n\u6587|\r\ne\u0301!");
+  EXPECT_EQ(run->RowText(0), "ab\u4E2D\u6587\u4E2D");
+  EXPECT_EQ(run->RowText(1), "\u6587|");
+  EXPECT_EQ(run->RowText(2), "e\u0301!");
+}
+
 TEST(ConsoleTerminal, TooSmallATerminalIsNoScreen) {
   PtyOptions options;
   options.columns = 1;
