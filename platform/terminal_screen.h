@@ -38,7 +38,7 @@ class TerminalScreen final : public Screen {
         rows_(rows),
         lineEnd_(lineEnd),
         noColour_(noColour),
-        shapes_(static_cast<std::size_t>(columns * rows)) {}
+        shapes_(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) {}
   ~TerminalScreen() override { Send(); }
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;
@@ -94,7 +94,8 @@ class TerminalScreen final : public Screen {
   };
   std::vector<CellShape> shapes_;
   CellShape& ShapeAt(int row, int column) {
-    return shapes_[static_cast<std::size_t>(row * columns_ + column)];
+    return shapes_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                   static_cast<std::size_t>(column)];
   }
   // The console's cursor.
   int wantedRow_ = 0;
