@@ -33,6 +33,7 @@ set(pellix_data_dir ${CMAKE_INSTALL_DATADIR}/pellix)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/PELLTEXT.DAT DESTINATION ${pellix_data_dir} OPTIONAL)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/utf8/PELLTEXT.DAT DESTINATION ${pellix_data_dir}/utf8)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/cp437/PELLTEXT.DAT DESTINATION ${pellix_data_dir}/cp437)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/zh/PELLTEXT.DAT DESTINATION ${pellix_data_dir}/zh)
 
 # bash-completion loads a command's completion from the file of that name in its completions
 # folder, taken here relative to the install prefix so that it also works for PREFIX=~/.local.

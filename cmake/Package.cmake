@@ -24,7 +24,7 @@ pellscan counts the verses of the file, so that its author can write the
 count into the file's header. pelltext checks a verse file as pellix2
 reads it, repairs line ends, signature and count, and adds verses.
 .
-Sample verse files in English and Spanish (UTF-8 and code page 437) are
-included.")
+Sample verse files in English, Spanish (UTF-8 and code page 437) and
+Chinese are included.")
 
 include(CPack)

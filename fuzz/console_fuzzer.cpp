@@ -1,13 +1,15 @@
 // The console model on a screen in memory of any size, with the cursor anywhere at the start,
 // fed arbitrary texts, colours, characters and clearings, on the screen or redirected. After
 // every operation ConsoleState keeps its invariants, the screen's cursor stays on the screen,
-// and the only run-time error is 5 for a colour out of range.
+// and the only run-time error is 5 for a colour out of range; at the end no wide character is
+// split.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
 #include <string>
 
 #include "fuzz/check.h"
+#include "platform/cells.h"
 #include "platform/output.h"
 #include "runtime/console.h"
 #include "runtime/frame.h"
@@ -42,6 +44,26 @@ void CheckState(const platform::MemoryScreen& screen, int columns, int rows) {
                  screen.cursorColumn() < columns,
              state + "; screen cursor " + std::to_string(screen.cursorRow()) + "," +
                  std::to_string(screen.cursorColumn()));
+}
+
+// Every wide character has its second cell beside it, and every second cell its character.
+void CheckCells(const platform::MemoryScreen& screen, int columns, int rows) {
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const std::string& cell = screen.At(row, column).character;
+      const std::string where = "cell " + std::to_string(row) + "," + std::to_string(column);
+      if (cell.empty()) {
+        FUZZ_CHECK(
+            column > 0 && platform::CharacterWidth(screen.At(row, column - 1).character) == 2,
+            where + ": a second half without its character");
+      } else if (platform::CharacterWidth(cell) == 2) {
+        FUZZ_CHECK(column + 1 < columns && screen.At(row, column + 1).character.empty(),
+                   where + ": a wide character split");
+      } else {
+        FUZZ_CHECK(platform::CharacterWidth(cell) == 1, where + ": a cell of no width");
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -100,5 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CloseConsole();
   FUZZ_CHECK(screen.cursorVisible(), "cursor hidden after the end");
+  CheckCells(screen, columns, rows);
   return 0;
 }

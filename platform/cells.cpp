@@ -1,5 +1,8 @@
 #include "platform/cells.h"
 
+#include <utf8proc.h>
+
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -56,22 +59,23 @@ bool IsContinuation(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
-}  // namespace
-
-std::size_t CellCharacterLength(std::string_view bytes) {
+// The length of the UTF-8 character at the start of bytes and its code point, or 1 (and no
+// code point) for a byte that stands for itself.
+std::size_t Decode(std::string_view bytes, char32_t& code) {
+  code = 0;
   if (bytes.empty()) return 0;
   const auto lead = static_cast<unsigned char>(bytes[0]);
   std::size_t length;
-  char32_t code;
+  char32_t value;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
-    code = lead & 0x1F;
+    value = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
-    code = lead & 0x0F;
+    value = lead & 0x0F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
-    code = lead & 0x07;
+    value = lead & 0x07;
   } else {
     return 1;
   }
@@ -79,15 +83,41 @@ std::size_t CellCharacterLength(std::string_view bytes) {
   for (std::size_t i = 1; i < length; ++i) {
     const auto next = static_cast<unsigned char>(bytes[i]);
     if (!IsContinuation(next)) return 1;
-    code = (code << 6) | (next & 0x3F);
+    value = (value << 6) | (next & 0x3F);
   }
   // Overlong forms, surrogates and values past U+10FFFF are not characters; U+0080 to U+009F
   // are the C1 controls, which must never reach a terminal as such.
   constexpr char32_t kLeast[] = {0, 0, 0xA0, 0x800, 0x10000};
-  if (code < kLeast[length]) return 1;
-  if (code >= 0xD800 && code <= 0xDFFF) return 1;
-  if (code > 0x10FFFF) return 1;
+  if (value < kLeast[length]) return 1;
+  if (value >= 0xD800 && value <= 0xDFFF) return 1;
+  if (value > 0x10FFFF) return 1;
+  code = value;
   return length;
+}
+
+}  // namespace
+
+std::size_t CellCharacterLength(std::string_view bytes) {
+  char32_t code;
+  return Decode(bytes, code);
+}
+
+int CharacterWidth(std::string_view bytes) {
+  char32_t code;
+  if (Decode(bytes, code) <= 1) return bytes.empty() ? 0 : 1;
+  // utf8proc never answers more than 2 for a character; the clamp keeps the cell rules whole.
+  return std::clamp(utf8proc_charwidth(static_cast<utf8proc_int32_t>(code)), 0, 2);
+}
+
+CellText NextCell(std::string_view bytes) {
+  if (bytes.empty()) return {0, 1};
+  std::size_t length = 0;
+  int width = CharacterWidth(bytes);
+  if (width != 0) length = CellCharacterLength(bytes);
+  while (length < bytes.size() && CharacterWidth(bytes.substr(length)) == 0) {
+    length += CellCharacterLength(bytes.substr(length));
+  }
+  return {length, std::max(width, 1)};
 }
 
 std::string_view Cp437Glyph(std::uint8_t byte) {
@@ -96,19 +126,26 @@ std::string_view Cp437Glyph(std::uint8_t byte) {
 
 int AppendGlyphs(std::string& out, std::string_view characters, int limit, bool& multiByte) {
   int cells = 0;
-  while (!characters.empty() && cells < limit) {
-    const std::size_t length = CellCharacterLength(characters);
-    const auto byte = static_cast<unsigned char>(characters.front());
-    if (length > 1) {
-      out.append(characters.substr(0, length));
-      multiByte = true;
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      out += static_cast<char>(byte);
-    } else {
-      out.append(Cp437Glyph(byte));
+  while (!characters.empty()) {
+    const CellText cell = NextCell(characters);
+    if (cells + cell.width > limit) break;
+    std::string_view text = characters.substr(0, cell.length);
+    if (CharacterWidth(text) == 0) out += ' ';
+    while (!text.empty()) {
+      const std::size_t length = CellCharacterLength(text);
+      const auto byte = static_cast<unsigned char>(text.front());
+      if (length > 1) {
+        out.append(text.substr(0, length));
+        multiByte = true;
+      } else if (byte >= 0x20 && byte < 0x7F) {
+        out += static_cast<char>(byte);
+      } else {
+        out.append(Cp437Glyph(byte));
+      }
+      text.remove_prefix(length);
     }
-    characters.remove_prefix(length);
-    ++cells;
+    characters.remove_prefix(cell.length);
+    cells += cell.width;
   }
   return cells;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pellix::platform {
@@ -25,9 +26,20 @@ class Screen {
   virtual void SetCursor(int row, int column) = 0;
   virtual void SetCursorVisible(bool visible) = 0;
   // Characters in the console's code page (a valid UTF-8 sequence of a character at or above
-  // U+00A0 is one character), drawn from (row, column) on, one cell each, in one attribute.
+  // U+00A0 is one character), drawn from (row, column) on in one attribute, each in its cells
+  // (cells.h): a wide character in two, the second a continuation of the first; marks in the
+  // cell of the character before them. A cell written over one half of a wide character blanks
+  // the other half, which keeps its attribute.
   virtual void WriteCharacters(int row, int column, std::string_view characters,
                                std::uint8_t attribute) = 0;
+  // Marks of width 0 join the character at (row, column), which the console drew there as
+  // `cell` in `attribute` (the character and any marks it already has).
+  virtual void JoinMarks(int row, int column, std::string_view cell, std::string_view marks,
+                         std::uint8_t attribute) {
+    std::string joined(cell);
+    joined += marks;
+    WriteCharacters(row, column, joined, attribute);
+  }
   // The whole row blank in the attribute.
   virtual void ClearRow(int row, std::uint8_t attribute) = 0;
   // Whole rows top..bottom (inclusive) move up by lines; freed rows are blank in the attribute.

@@ -44,6 +44,12 @@ void Teletype::ScrollUp(int top, int bottom, int lines, std::uint8_t) {
   fresh_ = false;
 }
 
+void Teletype::JoinMarks(int, int, std::string_view, std::string_view marks, std::uint8_t) {
+  around_ = false;
+  buffer_.append(marks);
+  fresh_ = false;
+}
+
 // A new line of the console is a line end; any other move is not shown.
 void Teletype::SetCursor(int row, int column) {
   if (column == 0 && row == row_ + 1 && !around_) EndLine();

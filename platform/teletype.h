@@ -26,6 +26,9 @@ class Teletype final : public Screen {
   void SetCursorVisible(bool) override {}
   void WriteCharacters(int row, int column, std::string_view characters,
                        std::uint8_t attribute) override;
+  // The character went out last: its marks follow it.
+  void JoinMarks(int row, int column, std::string_view cell, std::string_view marks,
+                 std::uint8_t attribute) override;
   // Only clearing blanks whole rows: a teletype has nothing to clear.
   void ClearRow(int, std::uint8_t) override {}
   void ScrollUp(int top, int bottom, int lines, std::uint8_t attribute) override;

@@ -117,7 +117,6 @@ void TerminalScreen::SetCursorVisible(bool visible) {
     hidden_ = true;
     return;
   }
-  PayAllBlanks();
   MoveTo(wantedRow_, wantedColumn_);
   if (hidden_) buffer_ += "\x1b[?25h";
   hidden_ = false;
@@ -136,18 +135,24 @@ bool TerminalScreen::GetCursor(int& row, int& column) {
 // Cells
 // ============================================================================================
 
-void TerminalScreen::PayBlanks(OwedBlanks& owed, int upTo) {
-  if (owed.from >= upTo) return;
-  MoveTo(owed.row, owed.from);
-  SetAttribute(owed.attribute);
-  buffer_.append(static_cast<std::size_t>(upTo - owed.from), ' ');
-  column_ = upTo < columns_ ? upTo : kUnknown;  // at the right edge a wrap is pending
-  owed.from = upTo;
+void TerminalScreen::DrawBlank(int row, int column, std::uint8_t attribute) {
+  MoveTo(row, column);
+  SetAttribute(attribute);
+  buffer_ += ' ';
+  column_ = column + 1 < columns_ ? column + 1 : kUnknown;
+  ShapeAt(row, column) = {Shape::kNarrow, attribute};
 }
 
-void TerminalScreen::PayAllBlanks() {
-  for (OwedBlanks& owed : owed_) PayBlanks(owed, columns_);
-  owed_.clear();
+void TerminalScreen::NoteShapes(int row, int column, std::string_view characters, bool multiByte,
+                                std::uint8_t attribute) {
+  while (!characters.empty() && column < columns_) {
+    const CellText cell = multiByte ? NextCell(characters) : CellText{1, 1};
+    if (column + cell.width > columns_) break;
+    ShapeAt(row, column) = {cell.width == 2 ? Shape::kWide : Shape::kNarrow, attribute};
+    if (cell.width == 2) ShapeAt(row, column + 1) = {Shape::kContinuation, attribute};
+    characters.remove_prefix(cell.length);
+    column += cell.width;
+  }
 }
 
 void TerminalScreen::Draw(int row, int column, std::string_view characters,
@@ -155,9 +160,9 @@ void TerminalScreen::Draw(int row, int column, std::string_view characters,
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
   NoteDrawn();
   around_ = false;
-  auto owed = std::find_if(owed_.begin(), owed_.end(),
-                           [row](const OwedBlanks& entry) { return entry.row == row; });
-  if (owed != owed_.end()) PayBlanks(*owed, column);
+  // Half a wide character that these cells overwrite: its other half is blanked, so that no
+  // terminal is left to guess.
+  const bool leftHalf = ShapeAt(row, column).shape == Shape::kContinuation && column > 0;
   MoveTo(row, column);
   SetAttribute(attribute);
   bool multiByte = false;
@@ -167,10 +172,10 @@ void TerminalScreen::Draw(int row, int column, std::string_view characters,
   // A character the terminal draws wider or narrower than one cell would put its cursor
   // elsewhere: the next draw places it explicitly.
   if (multiByte) row_ = column_ = kUnknown;
-  if (owed != owed_.end()) {
-    owed->from = std::max(owed->from, end);
-    if (owed->from >= columns_) owed_.erase(owed);
-  }
+  const bool rightHalf = end < columns_ && ShapeAt(row, end).shape == Shape::kContinuation;
+  NoteShapes(row, column, characters, multiByte, attribute);
+  if (leftHalf) DrawBlank(row, column - 1, ShapeAt(row, column - 1).attribute);
+  if (rightHalf) DrawBlank(row, end, ShapeAt(row, end).attribute);
 }
 
 void TerminalScreen::WriteCharacters(int row, int column, std::string_view characters,
@@ -187,7 +192,6 @@ void TerminalScreen::ClearRow(int row, std::uint8_t attribute) {
 // ============================================================================================
 
 void TerminalScreen::ClearRegion(int top, int bottom, std::uint8_t attribute) {
-  std::erase_if(owed_, [&](const OwedBlanks& e) { return e.row >= top && e.row <= bottom; });
   for (int row = top; row <= bottom; ++row) ClearRow(row, attribute);
 }
 
@@ -210,21 +214,21 @@ void TerminalScreen::ScrollUp(int top, int bottom, int lines, std::uint8_t attri
     ClearRegion(top, bottom, attribute);
     return;
   }
-  // Owed blanks move up with their rows; those scrolled out of the region are gone.
-  std::erase_if(owed_, [&](const OwedBlanks& e) {
-    return e.row >= top && e.row <= bottom && e.row - lines < top;
-  });
-  for (OwedBlanks& owed : owed_) {
-    if (owed.row >= top && owed.row <= bottom) owed.row -= lines;
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = 0; column < columns_; ++column) {
+      ShapeAt(row, column) = row + lines <= bottom ? ShapeAt(row + lines, column)
+                                                   : CellShape{Shape::kNarrow, attribute};
+    }
   }
   SetRegion(top, bottom);
   // LF moves down from any column; where the driver adds CR, the row is all that matters.
   const bool lineFeedReturns = std::string_view(lineEnd_) == "\n";
   if (row_ != bottom || !lineFeedReturns) MoveTo(bottom, 0);
+  // The terminal blanks the rows it frees in the colours in force (background colour erase),
+  // so the fill colours go first: no blank has to be written.
+  SetAttribute(attribute);
   buffer_.append(static_cast<std::size_t>(lines), '\n');
   column_ = lineFeedReturns ? 0 : column_;
-  // The terminal blanks the freed rows in colours of its own choosing; ours follow.
-  for (int row = bottom - lines + 1; row <= bottom; ++row) owed_.push_back({row, 0, attribute});
 }
 
 // ============================================================================================
@@ -238,7 +242,6 @@ void TerminalScreen::Beep(int durationMs) {
 }
 
 void TerminalScreen::Flush() {
-  PayAllBlanks();
   MoveTo(wantedRow_, wantedColumn_);
   if (attribute_ != kDefaultColour) buffer_ += "\x1b[0m";
   attribute_ = kDefaultColour;

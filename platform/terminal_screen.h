@@ -11,7 +11,8 @@
 //   CSI p ; ... m   colours: 0 reset, 30-37 and 90-97 foreground, 40-47 background,
 //                   5 blink on, 25 blink off
 //   CSI ? 25 l      hides the cursor while the program runs; CSI ? 25 h shows it again
-//   CR, LF          to column 1 and to the next row; LF on the region's last row scrolls it
+//   CR, LF          to column 1 and to the next row; LF on the region's last row scrolls it,
+//                   the freed row blank in the colours in force (background colour erase)
 //   BEL             the tone
 //
 // Each update is built in one buffer and written with one write, with SIGHUP and SIGTERM held
@@ -36,7 +37,8 @@ class TerminalScreen final : public Screen {
         columns_(columns),
         rows_(rows),
         lineEnd_(lineEnd),
-        noColour_(noColour) {}
+        noColour_(noColour),
+        shapes_(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) {}
   ~TerminalScreen() override { Send(); }
   TerminalScreen(const TerminalScreen&) = delete;
   TerminalScreen& operator=(const TerminalScreen&) = delete;
@@ -57,22 +59,15 @@ class TerminalScreen final : public Screen {
   static constexpr int kUnknown = -2;        // what the terminal shows is not known
   static constexpr int kDefaultColour = -1;  // the terminal's attributes are reset
 
-  // A row freed by a scroll still owes its blanks from column `from` on; they are written
-  // when it is clear which of them text does not cover.
-  struct OwedBlanks {
-    int row;
-    int from;
-    std::uint8_t attribute;
-  };
-
   void Send();
   void MoveTo(int row, int column);
   void SetAttribute(std::uint8_t attribute);
   void Draw(int row, int column, std::string_view characters, std::uint8_t attribute);
+  void DrawBlank(int row, int column, std::uint8_t attribute);
+  void NoteShapes(int row, int column, std::string_view characters, bool multiByte,
+                  std::uint8_t attribute);
   void ClearRegion(int top, int bottom, std::uint8_t attribute);
   void SetRegion(int top, int bottom);
-  void PayBlanks(OwedBlanks& owed, int upTo);
-  void PayAllBlanks();
   void NoteCursor();
 
   int descriptor_;
@@ -91,7 +86,17 @@ class TerminalScreen final : public Screen {
   bool regionInBuffer_ = false;
   int regionTop_ = 0;
   int regionBottom_ = 0;
-  std::vector<OwedBlanks> owed_;
+  // What each cell holds, as far as a cell written over half of a wide character must know.
+  enum class Shape : std::uint8_t { kNarrow, kWide, kContinuation };
+  struct CellShape {
+    Shape shape = Shape::kNarrow;
+    std::uint8_t attribute = 0x07;
+  };
+  std::vector<CellShape> shapes_;
+  CellShape& ShapeAt(int row, int column) {
+    return shapes_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                   static_cast<std::size_t>(column)];
+  }
   // The console's cursor.
   int wantedRow_ = 0;
   int wantedColumn_ = 0;

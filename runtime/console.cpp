@@ -20,6 +20,18 @@ platform::Screen* screen = nullptr;
 platform::OutputStream* standardOutput = nullptr;
 int openUpdates = 0;
 
+// The cell the console wrote last, while nothing has moved it: marks of width 0 that come
+// while the cursor stands right behind it join its character.
+struct LastCell {
+  bool known = false;
+  int row = 0;
+  int column = 0;
+  int width = 1;
+  std::string text;
+  std::uint8_t attribute = 0;
+};
+LastCell lastCell;
+
 constexpr std::uint8_t kBell = 7;
 constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kLineFeed = 10;
@@ -57,6 +69,7 @@ void PlaceCursor() {
 }
 
 void ScrollRegion() {
+  lastCell.known = false;
   const ConsoleState& s = state();
   screen->ScrollUp(s.viewTop - 1, s.viewBottom - 1, 1, s.fillAttribute);
 }
@@ -87,29 +100,76 @@ void MoveToNewLine() {
 }
 
 void ClearRows() {
+  lastCell.known = false;
   const ConsoleState& s = state();
   screen->ScrollUp(s.viewTop - 1, s.viewBottom - 1, s.viewBottom - s.viewTop + 1, s.fillAttribute);
   screen->ClearRow(BottomRow() - 1, s.fillAttribute);
 }
 
-// Characters of 32 and above (a UTF-8 character counts as one), cut at the right edge; a full
-// row wraps before the next character, never after the last one.
-void WriteRun(std::string_view run) {
+bool CanJoin() {
+  const ConsoleState& s = state();
+  return lastCell.known && lastCell.row == s.cursorRow &&
+         lastCell.column + lastCell.width == s.cursorColumn;
+}
+
+// The cells of the row from the cursor on, as many whole ones as the row has room for; a full
+// row wraps first. Returns the bytes written: none when a wide character meets the last column,
+// which then takes a blank and leaves the character to the next row.
+std::size_t WriteCells(std::string_view run) {
   ConsoleState& s = state();
+  if (s.cursorColumn > s.screenWidth) MoveToNewLine();
+  const int room = s.screenWidth - s.cursorColumn + 1;
+  std::size_t bytes = 0;
+  std::size_t lastStart = 0;
+  int cells = 0;
+  int lastWidth = 1;
+  while (bytes < run.size()) {
+    const platform::CellText cell = platform::NextCell(run.substr(bytes));
+    if (cells + cell.width > room) break;
+    lastStart = bytes;
+    lastWidth = cell.width;
+    bytes += cell.length;
+    cells += cell.width;
+  }
+  std::string_view written = run.substr(0, bytes);
+  if (bytes == 0) {
+    written = " ";
+    lastStart = 0;
+    lastWidth = cells = 1;
+  }
+  screen->WriteCharacters(s.cursorRow - 1, s.cursorColumn - 1, written, s.textAttribute);
+  lastCell = {true,
+              s.cursorRow,
+              s.cursorColumn + cells - lastWidth,
+              lastWidth,
+              std::string(written.substr(lastStart)),
+              s.textAttribute};
+  s.cursorColumn = static_cast<std::uint16_t>(s.cursorColumn + cells);
+  PlaceCursor();
+  return bytes;
+}
+
+// Characters of 32 and above, cut at the right edge; a full row wraps before the next
+// character, never after the last one. Marks at the start join the character written last when
+// the cursor stands right behind it; with nothing of ours to join they stand on a blank.
+void WriteRun(std::string_view run) {
   while (!run.empty()) {
-    if (s.cursorColumn > s.screenWidth) MoveToNewLine();
-    const int room = s.screenWidth - s.cursorColumn + 1;
-    std::size_t bytes = 0;
-    int cells = 0;
-    while (bytes < run.size() && cells < room) {
-      bytes += platform::CellCharacterLength(run.substr(bytes));
-      ++cells;
+    if (platform::CharacterWidth(run) != 0) {
+      run.remove_prefix(WriteCells(run));
+      continue;
     }
-    screen->WriteCharacters(s.cursorRow - 1, s.cursorColumn - 1, run.substr(0, bytes),
-                            s.textAttribute);
-    s.cursorColumn = static_cast<std::uint16_t>(s.cursorColumn + cells);
-    PlaceCursor();
-    run.remove_prefix(bytes);
+    const std::string_view marks = run.substr(0, platform::NextCell(run).length);
+    run.remove_prefix(marks.size());
+    if (CanJoin()) {
+      screen->JoinMarks(lastCell.row - 1, lastCell.column - 1, lastCell.text, marks,
+                        lastCell.attribute);
+      lastCell.text.append(marks);
+      PlaceCursor();
+    } else {
+      std::string cell = " ";
+      cell.append(marks);
+      WriteCells(cell);
+    }
   }
 }
 
@@ -216,11 +276,28 @@ void PutCharacter(std::uint8_t character) {
   PlaceCursor();
 }
 
+// The cells an item takes on the screen: marks at its start take none when they join the
+// character before it.
+std::size_t ItemCells(std::string_view text) {
+  if (CanJoin() && platform::CharacterWidth(text) == 0) {
+    text.remove_prefix(platform::NextCell(text).length);
+  }
+  std::size_t cells = 0;
+  while (!text.empty()) {
+    const platform::CellText cell = platform::NextCell(text);
+    cells += static_cast<std::size_t>(cell.width);
+    text.remove_prefix(cell.length);
+  }
+  return cells;
+}
+
 void WriteItem(std::string_view text) {
   ConsoleState& s = state();
   const int used = (s.outputRedirected ? s.streamColumn : s.cursorColumn) - 1;
-  const bool fits = text.size() <= 255 && used <= s.screenWidth &&
-                    text.size() <= static_cast<std::size_t>(s.screenWidth - used);
+  // The byte stream counts bytes, the screen counts cells.
+  const std::size_t length = s.outputRedirected ? text.size() : ItemCells(text);
+  const bool fits = length <= 255 && used <= s.screenWidth &&
+                    length <= static_cast<std::size_t>(s.screenWidth - used);
   if (!fits && used > 0) PutCharacter(kReturn);
   if (s.outputRedirected) {
     StreamBytes(text);
@@ -249,6 +326,7 @@ void AttachConsole(platform::Screen* newScreen, platform::OutputStream* newOutpu
   screen = newScreen;
   standardOutput = newOutput;
   openUpdates = 0;
+  lastCell = LastCell{};
 }
 
 // The terminal's own size is used as it stands: a terminal cannot be switched to another mode,
@@ -329,6 +407,7 @@ void ClearScreen() {
 // The report's line ends move the screen's cursor as a teletype would: down one row, and at
 // the bottom row the whole screen scrolls under it. Bytes that go to a file move nothing.
 void NoteReportLineEnd() {
+  lastCell.known = false;
   ConsoleState& s = state();
   if (s.outputRedirected) return;
   s.cursorColumn = 1;
@@ -337,6 +416,7 @@ void NoteReportLineEnd() {
 }
 
 void FlushScreen() {
+  lastCell.known = false;
   if (screen != nullptr && state().screenTouched) screen->Flush();
 }
 

@@ -6,7 +6,7 @@
 #   all      everything: tests, sanitizers, fuzzing, lint, benchmarks (the default)
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config)
+build=(cmake ninja-build g++ pkg-config libutf8proc-dev)
 package=("${build[@]}" dpkg-dev file)
 all=("${package[@]}" clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
      libvterm-dev faketime bible-kjv fortune-mod clang-tidy cppcheck man-db groff-base lintian

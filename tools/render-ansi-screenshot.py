@@ -4,12 +4,15 @@
 Reads the capture on standard input: text with SGR colour sequences, one line per row. Draws
 every cell in a monospaced font on an image of the given size in cells, with the colours of
 the PC text palette, so that the picture looks like the screen the programs were made for.
-Needs Debian's python3-pil and fonts-dejavu-core.
+A wide character (Chinese, Japanese, Korean) takes two cells and a combining mark joins the
+character before it, as on the terminal.
+Needs Debian's python3-pil and fonts-dejavu-core, and fonts-wqy-zenhei for wide characters.
 
 Usage: render-ansi-screenshot.py COLUMNS ROWS OUTPUT.png < capture.txt
 """
 import re
 import sys
+import unicodedata
 
 from PIL import Image, ImageDraw, ImageFont
 
@@ -18,6 +21,7 @@ NORMAL = ["#000000", "#aa0000", "#00aa00", "#aa5500", "#0000aa", "#aa00aa", "#00
 BRIGHT = ["#555555", "#ff5555", "#55ff55", "#ffff55", "#5555ff", "#ff55ff", "#55ffff", "#ffffff"]
 DEFAULT_FG, DEFAULT_BG = NORMAL[7], NORMAL[0]
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
+WIDE_FONT = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
 
 
@@ -31,9 +35,16 @@ def parse(capture, columns, rows):
         for match in list(SGR.finditer(line)) + [None]:
             end = match.start() if match else len(line)
             for character in line[position:end]:
-                if column < columns:
+                if unicodedata.combining(character) and column > 0:
+                    joined, cell_fg, cell_bg = screen[row][column - 1]
+                    screen[row][column - 1] = (joined + character, cell_fg, cell_bg)
+                    continue
+                wide = unicodedata.east_asian_width(character) in "WF"
+                if column + (2 if wide else 1) <= columns:
                     screen[row][column] = (character, fg, bg)
-                column += 1
+                    if wide:
+                        screen[row][column + 1] = ("", fg, bg)  # the second half
+                column += 2 if wide else 1
             if match is None:
                 break
             position = match.end()
@@ -71,6 +82,7 @@ def parse(capture, columns, rows):
 
 def render(screen, output):
     font = ImageFont.truetype(FONT, 16)
+    wide_font = None
     left, top, right, bottom = font.getbbox("M")
     width, height = right, 20
     image = Image.new("RGB", (len(screen[0]) * width + 16, len(screen) * height + 16), DEFAULT_BG)
@@ -80,8 +92,12 @@ def render(screen, output):
             x, y = 8 + column * width, 8 + row * height
             if bg != DEFAULT_BG:
                 draw.rectangle([x, y, x + width - 1, y + height - 1], fill=bg)
-            if character != " ":
-                draw.text((x, y + 1), character, font=font, fill=fg)
+            if character.strip():
+                face = font
+                if unicodedata.east_asian_width(character[0]) in "WF":
+                    wide_font = wide_font or ImageFont.truetype(WIDE_FONT, 16)
+                    face = wide_font
+                draw.text((x, y + 1), character, font=face, fill=fg)
     image.save(output)
 
 

@@ -32,11 +32,28 @@ void MemoryScreen::WriteCharacters(int row, int column, std::string_view charact
                                    std::uint8_t attribute) {
   ++characterWrites_;
   if (row < 0 || row >= rows_) return;
-  while (!characters.empty() && column < columns_) {
-    std::size_t length = CellCharacterLength(characters);
-    if (column >= 0) CellAt(row, column) = {std::string(characters.substr(0, length)), attribute};
-    characters.remove_prefix(length);
-    ++column;
+  while (!characters.empty()) {
+    const CellText cell = NextCell(characters);
+    if (column + cell.width > columns_) break;
+    std::string text(characters.substr(0, cell.length));
+    if (CharacterWidth(text) == 0) text.insert(0, " ");
+    if (column >= 0) {
+      for (int part = column; part < column + cell.width; ++part) Vacate(row, part);
+      CellAt(row, column) = {text, attribute};
+      if (cell.width == 2) CellAt(row, column + 1) = {"", attribute};
+    }
+    characters.remove_prefix(cell.length);
+    column += cell.width;
+  }
+}
+
+// A cell about to be written that holds one half of a wide character: the other half becomes
+// a blank in the character's attribute.
+void MemoryScreen::Vacate(int row, int column) {
+  if (CellAt(row, column).character.empty() && column > 0) {
+    CellAt(row, column - 1).character = " ";
+  } else if (column + 1 < columns_ && CellAt(row, column + 1).character.empty()) {
+    CellAt(row, column + 1).character = " ";
   }
 }
 

@@ -13,7 +13,9 @@ namespace pellix::platform {
 class MemoryScreen final : public Screen {
  public:
   struct Cell {
-    std::string character = " ";  // the bytes of one character: one byte, or UTF-8
+    // The bytes of one character: one byte, or UTF-8 with any marks that joined it; empty in
+    // the second cell of a wide character.
+    std::string character = " ";
     std::uint8_t attribute = 0x07;
   };
   struct Tone {
@@ -48,6 +50,7 @@ class MemoryScreen final : public Screen {
 
  private:
   Cell& CellAt(int row, int column) { return cells_[row * columns_ + column]; }
+  void Vacate(int row, int column);
 
   int columns_;
   int rows_;

@@ -1,8 +1,10 @@
 // The console model against the real terminal: random runs of console operations, each carried
 // out once on the in-memory screen and once through the test driver on a pseudo-terminal; every
-// cell's glyph and colours and the final cursor must agree. Half the runs use a terminal that
+// cell's glyph and colours and the final cursor must agree, wide characters and combining marks
+// included, on screens down to two columns. Half the runs use a terminal that
 // does not turn LF into CR LF, which takes the terminal side's other line-end path.
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 #include <cstdio>
 #include <random>
@@ -64,17 +66,59 @@ void Apply(const Operation& operation) {
   if (operation.kind == "clear") ClearScreen();
 }
 
+// UTF-8 characters by the cells they take; libvterm, the terminal of these tests, agrees with
+// the console's widths on each (TerminalAgreesOnTheWidths pins it).
+const char* const kWide[] = {"\u4E2D", "\u6587",     "\uAC00", "\uFF21",
+                             "\u3042", "\U0001F600", "\u3000", "\U00020000"};
+const char* const kMarks[] = {"\u0301", "\u0300", "\u0327", "\u05B0", "\u200D"};
+const char* const kNarrow[] = {"\u00E9", "\u00F1", "\u263A", "\u00A0", "\u2764"};
+
+// The cells libvterm gives a character: where its cursor goes after it.
+int TerminalWidth(const std::string& character) {
+  VTerm* vterm = vterm_new(2, 10);
+  vterm_set_utf8(vterm, 1);
+  VTermState* state = vterm_obtain_state(vterm);
+  vterm_state_reset(state, 1);
+  const std::string bytes = "a" + character;
+  vterm_input_write(vterm, bytes.data(), bytes.size());
+  VTermPos position;
+  vterm_state_get_cursorpos(state, &position);
+  vterm_free(vterm);
+  return position.col - 1;
+}
+
+TEST(ConsoleModelAgainstTerminal, TerminalAgreesOnTheWidths) {
+  for (const char* character : kWide) EXPECT_EQ(TerminalWidth(character), 2) << character;
+  for (const char* character : kMarks) EXPECT_EQ(TerminalWidth(character), 0) << character;
+  for (const char* character : kNarrow) EXPECT_EQ(TerminalWidth(character), 1) << character;
+  for (const char* character : kWide) EXPECT_EQ(platform::CharacterWidth(character), 2);
+  for (const char* character : kMarks) EXPECT_EQ(platform::CharacterWidth(character), 0);
+  for (const char* character : kNarrow) EXPECT_EQ(platform::CharacterWidth(character), 1);
+}
+
 class RandomOperations {
  public:
   explicit RandomOperations(unsigned seed) : generator_(seed) {}
   int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(generator_); }
 
-  // Letters with now and then one of the console's control characters, ESC, a smiley or NUL.
+  // Letters with now and then one of the console's control characters, ESC, a smiley or NUL,
+  // a wide character, a combining mark or another UTF-8 character.
   std::string Text(int columns) {
     static constexpr char kControls[] = {9, 10, 11, 12, 13, 28, 29, 30, 31, 1, 27, 0};
     std::string text;
     for (int length = Pick(0, columns + 5); length > 0; --length) {
-      text += Pick(0, 20) == 0 ? kControls[Pick(0, 11)] : static_cast<char>('a' + Pick(0, 25));
+      const int choice = Pick(0, 40);
+      if (choice < 2) {
+        text += kControls[Pick(0, 11)];
+      } else if (choice < 7) {
+        text += kWide[Pick(0, std::size(kWide) - 1)];
+      } else if (choice < 9) {
+        text += kMarks[Pick(0, std::size(kMarks) - 1)];
+      } else if (choice < 10) {
+        text += kNarrow[Pick(0, std::size(kNarrow) - 1)];
+      } else {
+        text += static_cast<char>('a' + Pick(0, 25));
+      }
     }
     return text;
   }
@@ -109,17 +153,19 @@ std::string Differences(const platform::MemoryScreen& model, const testing::PtyR
   for (int row = 0; row < rows; ++row) {
     for (int column = 0; column < columns; ++column) {
       const platform::MemoryScreen::Cell& cell = model.At(row, column);
-      const std::string glyph =
-          cell.character.size() == 1
-              ? std::string(platform::Cp437Glyph(static_cast<std::uint8_t>(cell.character[0])))
-              : cell.character;
+      // The cell as glyphs: the code page's bytes as the terminal shows them.
+      std::string glyph;
+      bool multiByte = false;
+      platform::AppendGlyphs(glyph, cell.character, 2, multiByte);
       const testing::TerminalCell shown = terminal.Cell(row, column);
       const bool defaultColours = shown.foreground == -1 && cell.attribute == 0x07;
       const bool sameColours =
           shown.foreground == testing::kAnsiOfPcColor[cell.attribute & 15] &&
           shown.background == testing::kAnsiOfPcColor[(cell.attribute >> 4) & 7] &&
           shown.blink == ((cell.attribute & 0x80) != 0);
-      if (glyph != shown.text || !(defaultColours || sameColours)) {
+      // The terminal keeps no colours of its own for a wide character's second cell.
+      const bool continuation = cell.character.empty() && shown.text.empty();
+      if (glyph != shown.text || !(defaultColours || sameColours || continuation)) {
         differences << "  cell " << row << "," << column << ": model '" << glyph << "' attribute "
                     << int{cell.attribute} << ", terminal '" << shown.text << "' colours "
                     << shown.foreground << "/" << shown.background << " blink " << shown.blink
@@ -136,12 +182,13 @@ std::string Differences(const platform::MemoryScreen& model, const testing::PtyR
 }
 
 TEST(ConsoleModelAgainstTerminal, RandomOperationsDrawTheSameCells) {
-  static constexpr int kSizes[][2] = {{80, 25}, {20, 6}, {9, 4}, {16, 5}, {33, 7}};
+  static constexpr int kSizes[][2] = {{80, 25}, {20, 6}, {9, 4}, {16, 5}, {33, 7},
+                                      {2, 3},   {3, 4},  {5, 3}, {8, 5}};
   RandomOperations random(20261212);
   int failures = 0;
-  for (int run = 0; run < 60 && failures < 3; ++run) {
-    const int columns = kSizes[run % 5][0];
-    const int rows = kSizes[run % 5][1];
+  for (int run = 0; run < 90 && failures < 3; ++run) {
+    const int columns = kSizes[run % std::size(kSizes)][0];
+    const int rows = kSizes[run % std::size(kSizes)][1];
     const int startRow = random.Pick(0, rows - 1);
     const int startColumn = random.Pick(0, columns - 1);
     const std::vector<Operation> operations = random.Operations(columns);
@@ -153,7 +200,7 @@ TEST(ConsoleModelAgainstTerminal, RandomOperationsDrawTheSameCells) {
     options.cursorRow = startRow;
     options.cursorColumn = startColumn;
     for (int row = 0; row < rows; ++row) {
-      options.screenLines.push_back("old" + std::to_string(row));
+      options.screenLines.push_back(("old" + std::to_string(row)).substr(0, columns));
       model.Fill(row, options.screenLines.back());
     }
     platform::MemoryOutput output;

@@ -281,6 +281,21 @@ TEST(ConsoleTerminal, DumbTerminalGetsCharactersAndLineEndsInOrder) {
   }
 }
 
+// A teletype too gets wide characters whole, the blank a wide character leaves at the end of a
+// row, and marks right after the character they join.
+TEST(ConsoleTerminal, DumbTerminalGetsWideCharactersAndMarksInOrder) {
+  PtyOptions options;
+  options.term = "dumb";
+  options.columns = 9;
+  const std::string zhongWen = "\\xE4\\xB8\\xAD\\xE6\\x96\\x87";
+  auto run =
+      RunDriver({"line=ab" + zhongWen + zhongWen + "|", "text=e", "text=\\xCC\\x81!"}, options);
+  EXPECT_EQ(run->received(), "ab\u4E2D\u6587\u4E2D \r\n\u6587|\r\ne\u0301!");
+  EXPECT_EQ(run->RowText(0), "ab\u4E2D\u6587\u4E2D");
+  EXPECT_EQ(run->RowText(1), "\u6587|");
+  EXPECT_EQ(run->RowText(2), "e\u0301!");
+}
+
 TEST(ConsoleTerminal, TooSmallATerminalIsNoScreen) {
   PtyOptions options;
   options.columns = 1;
@@ -317,11 +332,21 @@ TEST(ConsoleTerminal, BytesSentForAVerseAndForAScreenOfScrolling) {
   for (int line = 1; line <= 25; ++line) plainScrolling += "line " + std::to_string(line) + "\r\n";
   EXPECT_EQ(scrolling->RowText(22), "line 25");
 
+  // The same screen of scrolling as one print item: its line ends share one scroll region.
+  std::string item;
+  for (int line = 1; line <= 25; ++line) item += "line " + std::to_string(line) + "\\x0D";
+  auto oneItem = RunDriver({"text=" + item}, FullScreen(24));
+  EXPECT_EQ(oneItem->RowText(22), "line 25");
+  EXPECT_LE(oneItem->received().size() * 10, plainScrolling.size() * 13);
+
   std::cout << "verse: " << run->received().size() << " bytes sent, " << plain.size()
             << " plain\nscrolling: " << scrolling->received().size() << " bytes sent, "
-            << plainScrolling.size() << " plain\n";
+            << plainScrolling.size()
+            << " plain\nscrolling in one item: " << oneItem->received().size() << " bytes sent\n";
   ::testing::Test::RecordProperty("verseBytes", static_cast<int>(run->received().size()));
   ::testing::Test::RecordProperty("scrollingBytes", static_cast<int>(scrolling->received().size()));
+  ::testing::Test::RecordProperty("scrollingOneItemBytes",
+                                  static_cast<int>(oneItem->received().size()));
 }
 
 }  // namespace

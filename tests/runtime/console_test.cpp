@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "platform/cells.h"
 #include "tests/doubles/memory_output.h"
 #include "tests/doubles/memory_screen.h"
 #include "tests/support/runtime_error.h"
@@ -157,15 +160,132 @@ INSTANTIATE_TEST_SUITE_P(Columns, FitTest,
                                            FitCase{1, 80, 3, 1}, FitCase{1, 81, 3, 1},
                                            FitCase{2, 80, 4, 1}, FitCase{40, 300, 4, 1}));
 
-TEST_F(ConsoleTest, FitTestCountsBytesWhileAUtf8CharacterTakesOneCell) {
+TEST_F(ConsoleTest, FitTestCountsCells) {
   Start(1, 75);
   PrintText("\xC3\xA9t\xC3\xA9");  // five bytes, three cells
   EXPECT_EQ(Row(), 1);
   EXPECT_EQ(Column(), 78);
   EXPECT_EQ(screen->At(0, 74).character, "\xC3\xA9");
-  PrintText("\xC3\xA9\xC3\xA9");  // four bytes for three free columns: next row
+  PrintText("e\xCC\x81\xC3\xA9");  // five bytes, two cells for three free columns
+  EXPECT_EQ(Row(), 1);
+  EXPECT_EQ(Column(), 80);
+  EXPECT_EQ(screen->At(0, 77).character, "e\xCC\x81");
+  PrintText("\xE4\xB8\xAD");  // 中, two cells for one free column: next row
   EXPECT_EQ(Row(), 2);
   EXPECT_EQ(Column(), 3);
+  EXPECT_EQ(screen->At(0, 78).character, "\xC3\xA9");
+  EXPECT_EQ(screen->At(0, 79).character, " ");
+}
+
+// Each case: the text printed from column 1 and what every row shows (a wide character's
+// second cell adds nothing), with the cursor after it.
+struct WideCase {
+  std::string text;
+  int columns;
+  std::vector<std::string> rows;
+  int row;
+  int column;
+};
+
+void PrintTo(const WideCase& c, std::ostream* out) {
+  *out << ::testing::PrintToString(c.text) << " on " << c.columns << " columns";
+}
+
+class ConsoleWideTest : public ConsoleTest, public ::testing::WithParamInterface<WideCase> {};
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST_P(ConsoleWideTest, WideCharactersTakeTwoCellsAndNeverSplit) {
+  const WideCase& c = GetParam();
+  Start(1, 1, c.columns, 6);
+  PrintText(c.text);
+  for (std::size_t row = 0; row < c.rows.size(); ++row) {
+    EXPECT_EQ(screen->RowText(static_cast<int>(row)), c.rows[row]) << "row " << row;
+  }
+  EXPECT_EQ(Row(), c.row);
+  EXPECT_EQ(Column(), c.column);
+  // Every wide character's second cell is its continuation.
+  for (int row = 0; row < 6; ++row) {
+    for (int column = 0; column < c.columns; ++column) {
+      const std::string& cell = screen->At(row, column).character;
+      if (platform::CharacterWidth(cell) == 2) {
+        ASSERT_LT(column + 1, c.columns);
+        EXPECT_EQ(screen->At(row, column + 1).character, "");
+      }
+    }
+  }
+}
+
+const std::string kZhong = "\xE4\xB8\xAD";  // 中
+const std::string kWen = "\xE6\x96\x87";    // 文
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ConsoleWideTest,
+    ::testing::Values(
+        // The 46 characters of 92 + 4 cells: 40 on the first row, the rest on the second.
+        WideCase{Repeat(kZhong + kWen, 23) + "|END",
+                 80,
+                 {Repeat(kZhong + kWen, 20), Repeat(kZhong + kWen, 3) + "|END"},
+                 2,
+                 17},
+        // At the last column a wide character leaves a blank and goes on the next row.
+        WideCase{
+            std::string(79, 'a') + kZhong + "b", 80, {std::string(79, 'a'), kZhong + "b"}, 2, 4},
+        WideCase{
+            std::string(78, 'a') + kZhong + "b", 80, {std::string(78, 'a') + kZhong, "b"}, 2, 2},
+        WideCase{Repeat(kZhong + kWen, 4) + "|END",
+                 9,
+                 {Repeat(kZhong + kWen, 2), Repeat(kZhong + kWen, 2) + "|", "END"},
+                 3,
+                 4},
+        WideCase{"ab" + kZhong + "\x09x", 9, {"ab" + kZhong + "    x"}, 1, 10},
+        WideCase{"e\xCC\x81" + kZhong + "\xCC\x80z", 9, {"e\xCC\x81" + kZhong + "\xCC\x80z"}, 1, 5},
+        WideCase{"\xCC\x81"
+                 "a",
+                 9,
+                 {" \xCC\x81"
+                  "a"},
+                 1,
+                 3}));
+
+TEST_F(ConsoleTest, MarksJoinTheCharacterWrittenLastWhereTheCursorStandsBehindIt) {
+  Start(1, 1, 9, 6);
+  SetColor(14);
+  PrintText("ab" + kZhong);
+  SetColor(2);
+  PrintText("\xCC\x81");  // joins 中 in its own colour
+  EXPECT_EQ(screen->At(0, 2).character, kZhong + "\xCC\x81");
+  EXPECT_EQ(screen->At(0, 2).attribute, 0x0E);
+  EXPECT_EQ(Column(), 5);
+  PutChar(28);  // no longer right behind it: a mark stands on a blank of its own
+  PrintText("\xCC\x80");
+  EXPECT_EQ(screen->At(0, 5).character, " \xCC\x80");
+  EXPECT_EQ(screen->At(0, 5).attribute, 0x02);
+  PrintText("xxx");
+  PrintText("\xCC\x80");  // a full row: the mark joins its last cell, nothing wraps
+  EXPECT_EQ(screen->At(0, 8).character, "x\xCC\x80");
+  EXPECT_EQ(Row(), 1);
+  EXPECT_EQ(Column(), 10);
+}
+
+TEST_F(ConsoleTest, ACellWrittenOverHalfAWideCharacterBlanksTheOtherHalf) {
+  Start(1, 1, 9, 6);
+  SetColor(14);
+  PrintText(kZhong + kWen);
+  SetColor(2);
+  PutChar(29);
+  PutChar(29);
+  PutChar(29);  // on the second half of 中
+  PrintText("x");
+  EXPECT_EQ(screen->RowText(0), " x" + kWen);
+  EXPECT_EQ(screen->At(0, 0).attribute, 0x0E);
+  PrintText("y");  // over the first half of 文
+  EXPECT_EQ(screen->RowText(0), " xy");
+  EXPECT_EQ(screen->At(0, 3).attribute, 0x0E);
 }
 
 TEST_F(ConsoleTest, ARunOfPrintableCharactersIsOneWrite) {

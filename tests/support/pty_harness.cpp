@@ -247,10 +247,12 @@ TerminalCell PtyRun::Cell(int row, int column) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
   TerminalCell result;
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+  // The second cell of a wide character holds no character of its own.
+  const bool continuation = cell.chars[0] == static_cast<std::uint32_t>(-1);
+  for (int i = 0; !continuation && i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
     result.text += platform::EncodeUtf8(cell.chars[i]);
   }
-  if (result.text.empty()) result.text = " ";
+  if (result.text.empty() && !continuation) result.text = " ";
   result.foreground = ColourIndex(cell.fg, true);
   result.background = ColourIndex(cell.bg, false);
   result.blink = cell.attrs.blink != 0;

@@ -36,7 +36,7 @@ struct PtyOptions {
 };
 
 struct TerminalCell {
-  std::string text;  // UTF-8; a blank for an empty cell
+  std::string text;  // UTF-8; a blank for an empty cell, empty for a wide character's second
   int foreground;    // colour index 0-15; -1 for the terminal's default
   int background;
   bool blink;

@@ -1,9 +1,9 @@
 // The sample verse files that are installed with the programs, one table: each keeps the
 // regular form that the manual page teaches (CR LF line ends, the signature, NOCLS or CLS, a
 // colour, a verse count equal to the number of terminators, every verse terminated, lines that
-// fit an 80-column screen). The UTF-8 sample must be valid UTF-8; the code page 437 sample must
-// never be; the main sample is printable ASCII that every terminal shows, and each of its
-// verses has text and ends with its reference.
+// fit an 80-column screen, wide characters counting two columns). The UTF-8 samples must be valid
+// UTF-8; the code page 437 sample must never be; the main sample is printable ASCII that every
+// terminal shows, and each of its verses has text and ends with its reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cells.h"
 #include "versefile/verse_file.h"
 
 namespace {
@@ -67,6 +68,17 @@ std::optional<std::size_t> Utf8Length(const std::string& line) {
   return characters;
 }
 
+// The screen columns of a line that is valid UTF-8.
+std::size_t Columns(std::string_view line) {
+  std::size_t columns = 0;
+  while (!line.empty()) {
+    const pellix::platform::CellText cell = pellix::platform::NextCell(line);
+    columns += static_cast<std::size_t>(cell.width);
+    line.remove_prefix(cell.length);
+  }
+  return columns;
+}
+
 std::optional<int> WholeNumber(const std::string& line) {
   int value = 0;
   auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
@@ -75,7 +87,7 @@ std::optional<int> WholeNumber(const std::string& line) {
 }
 
 std::string SampleName(const ::testing::TestParamInfo<SampleFile>& info) {
-  constexpr const char* kNames[] = {"Main", "Utf8", "Cp437"};
+  constexpr const char* kNames[] = {"Main", "Utf8", "Cp437", "Chinese"};
   return kNames[info.index];
 }
 
@@ -103,6 +115,7 @@ TEST_P(SampleVerseFileTest, HasTheRegularForm) {
     switch (sample.encoding) {
       case Encoding::kUtf8:
         ASSERT_TRUE(characters.has_value()) << "not valid UTF-8";
+        characters = Columns(line);
         break;
       case Encoding::kAscii:
         for (unsigned char character : line) {
@@ -173,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SampleFile{"examples/PELLTEXT.DAT", Encoding::kAscii, "NOCLS", 14, false, true, 150},
         SampleFile{"examples/utf8/PELLTEXT.DAT", Encoding::kUtf8, "NOCLS", 11, true, false, 1},
-        SampleFile{"examples/cp437/PELLTEXT.DAT", Encoding::kCp437, "NOCLS", 14, true, false, 1}),
+        SampleFile{"examples/cp437/PELLTEXT.DAT", Encoding::kCp437, "NOCLS", 14, true, false, 1},
+        SampleFile{"examples/zh/PELLTEXT.DAT", Encoding::kUtf8, "NOCLS", 14, true, false, 1}),
     SampleName);
 
 }  // namespace
