@@ -117,6 +117,7 @@ void TerminalScreen::SetCursorVisible(bool visible) {
     hidden_ = true;
     return;
   }
+  PayAllBlanks();
   MoveTo(wantedRow_, wantedColumn_);
   if (hidden_) buffer_ += "\x1b[?25h";
   hidden_ = false;
@@ -134,6 +135,20 @@ bool TerminalScreen::GetCursor(int& row, int& column) {
 // ============================================================================================
 // Cells
 // ============================================================================================
+
+void TerminalScreen::PayBlanks(OwedBlanks& owed, int upTo) {
+  if (owed.from >= upTo) return;
+  MoveTo(owed.row, owed.from);
+  SetAttribute(owed.attribute);
+  buffer_.append(static_cast<std::size_t>(upTo - owed.from), ' ');
+  column_ = upTo < columns_ ? upTo : kUnknown;  // at the right edge a wrap is pending
+  owed.from = upTo;
+}
+
+void TerminalScreen::PayAllBlanks() {
+  for (OwedBlanks& owed : owed_) PayBlanks(owed, columns_);
+  owed_.clear();
+}
 
 void TerminalScreen::DrawBlank(int row, int column, std::uint8_t attribute) {
   MoveTo(row, column);
@@ -160,6 +175,9 @@ void TerminalScreen::Draw(int row, int column, std::string_view characters,
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
   NoteDrawn();
   around_ = false;
+  auto owed = std::find_if(owed_.begin(), owed_.end(),
+                           [row](const OwedBlanks& entry) { return entry.row == row; });
+  if (owed != owed_.end()) PayBlanks(*owed, column);
   // Half a wide character that these cells overwrite: its other half is blanked, so that no
   // terminal is left to guess.
   const bool leftHalf = ShapeAt(row, column).shape == Shape::kContinuation && column > 0;
@@ -176,6 +194,10 @@ void TerminalScreen::Draw(int row, int column, std::string_view characters,
   NoteShapes(row, column, characters, multiByte, attribute);
   if (leftHalf) DrawBlank(row, column - 1, ShapeAt(row, column - 1).attribute);
   if (rightHalf) DrawBlank(row, end, ShapeAt(row, end).attribute);
+  if (owed != owed_.end()) {
+    owed->from = std::max(owed->from, end);
+    if (owed->from >= columns_) owed_.erase(owed);
+  }
 }
 
 void TerminalScreen::WriteCharacters(int row, int column, std::string_view characters,
@@ -192,6 +214,7 @@ void TerminalScreen::ClearRow(int row, std::uint8_t attribute) {
 // ============================================================================================
 
 void TerminalScreen::ClearRegion(int top, int bottom, std::uint8_t attribute) {
+  std::erase_if(owed_, [&](const OwedBlanks& e) { return e.row >= top && e.row <= bottom; });
   for (int row = top; row <= bottom; ++row) ClearRow(row, attribute);
 }
 
@@ -214,6 +237,13 @@ void TerminalScreen::ScrollUp(int top, int bottom, int lines, std::uint8_t attri
     ClearRegion(top, bottom, attribute);
     return;
   }
+  // Owed blanks move up with their rows; those scrolled out of the region are gone.
+  std::erase_if(owed_, [&](const OwedBlanks& e) {
+    return e.row >= top && e.row <= bottom && e.row - lines < top;
+  });
+  for (OwedBlanks& owed : owed_) {
+    if (owed.row >= top && owed.row <= bottom) owed.row -= lines;
+  }
   for (int row = top; row <= bottom; ++row) {
     for (int column = 0; column < columns_; ++column) {
       ShapeAt(row, column) = row + lines <= bottom ? ShapeAt(row + lines, column)
@@ -224,11 +254,10 @@ void TerminalScreen::ScrollUp(int top, int bottom, int lines, std::uint8_t attri
   // LF moves down from any column; where the driver adds CR, the row is all that matters.
   const bool lineFeedReturns = std::string_view(lineEnd_) == "\n";
   if (row_ != bottom || !lineFeedReturns) MoveTo(bottom, 0);
-  // The terminal blanks the rows it frees in the colours in force (background colour erase),
-  // so the fill colours go first: no blank has to be written.
-  SetAttribute(attribute);
   buffer_.append(static_cast<std::size_t>(lines), '\n');
   column_ = lineFeedReturns ? 0 : column_;
+  // The terminal blanks the freed rows in colours of its own choosing; ours follow.
+  for (int row = bottom - lines + 1; row <= bottom; ++row) owed_.push_back({row, 0, attribute});
 }
 
 // ============================================================================================
@@ -242,6 +271,7 @@ void TerminalScreen::Beep(int durationMs) {
 }
 
 void TerminalScreen::Flush() {
+  PayAllBlanks();
   MoveTo(wantedRow_, wantedColumn_);
   if (attribute_ != kDefaultColour) buffer_ += "\x1b[0m";
   attribute_ = kDefaultColour;

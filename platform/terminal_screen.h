@@ -11,8 +11,7 @@
 //   CSI p ; ... m   colours: 0 reset, 30-37 and 90-97 foreground, 40-47 background,
 //                   5 blink on, 25 blink off
 //   CSI ? 25 l      hides the cursor while the program runs; CSI ? 25 h shows it again
-//   CR, LF          to column 1 and to the next row; LF on the region's last row scrolls it,
-//                   the freed row blank in the colours in force (background colour erase)
+//   CR, LF          to column 1 and to the next row; LF on the region's last row scrolls it
 //   BEL             the tone
 //
 // Each update is built in one buffer and written with one write, with SIGHUP and SIGTERM held
@@ -59,6 +58,14 @@ class TerminalScreen final : public Screen {
   static constexpr int kUnknown = -2;        // what the terminal shows is not known
   static constexpr int kDefaultColour = -1;  // the terminal's attributes are reset
 
+  // A row freed by a scroll still owes its blanks from column `from` on; they are written
+  // when it is clear which of them text does not cover.
+  struct OwedBlanks {
+    int row;
+    int from;
+    std::uint8_t attribute;
+  };
+
   void Send();
   void MoveTo(int row, int column);
   void SetAttribute(std::uint8_t attribute);
@@ -68,6 +75,8 @@ class TerminalScreen final : public Screen {
                   std::uint8_t attribute);
   void ClearRegion(int top, int bottom, std::uint8_t attribute);
   void SetRegion(int top, int bottom);
+  void PayBlanks(OwedBlanks& owed, int upTo);
+  void PayAllBlanks();
   void NoteCursor();
 
   int descriptor_;
@@ -86,6 +95,7 @@ class TerminalScreen final : public Screen {
   bool regionInBuffer_ = false;
   int regionTop_ = 0;
   int regionBottom_ = 0;
+  std::vector<OwedBlanks> owed_;
   // What each cell holds, as far as a cell written over half of a wide character must know.
   enum class Shape : std::uint8_t { kNarrow, kWide, kContinuation };
   struct CellShape {

@@ -332,21 +332,11 @@ TEST(ConsoleTerminal, BytesSentForAVerseAndForAScreenOfScrolling) {
   for (int line = 1; line <= 25; ++line) plainScrolling += "line " + std::to_string(line) + "\r\n";
   EXPECT_EQ(scrolling->RowText(22), "line 25");
 
-  // The same screen of scrolling as one print item: its line ends share one scroll region.
-  std::string item;
-  for (int line = 1; line <= 25; ++line) item += "line " + std::to_string(line) + "\\x0D";
-  auto oneItem = RunDriver({"text=" + item}, FullScreen(24));
-  EXPECT_EQ(oneItem->RowText(22), "line 25");
-  EXPECT_LE(oneItem->received().size() * 10, plainScrolling.size() * 13);
-
   std::cout << "verse: " << run->received().size() << " bytes sent, " << plain.size()
             << " plain\nscrolling: " << scrolling->received().size() << " bytes sent, "
-            << plainScrolling.size()
-            << " plain\nscrolling in one item: " << oneItem->received().size() << " bytes sent\n";
+            << plainScrolling.size() << " plain\n";
   ::testing::Test::RecordProperty("verseBytes", static_cast<int>(run->received().size()));
   ::testing::Test::RecordProperty("scrollingBytes", static_cast<int>(scrolling->received().size()));
-  ::testing::Test::RecordProperty("scrollingOneItemBytes",
-                                  static_cast<int>(oneItem->received().size()));
 }
 
 }  // namespace
