@@ -394,6 +394,10 @@ void ReadField(FileChannel& channel, FieldMode mode, std::string& text) {
 // any place before the block's end; what it sees beyond the end is never used.
 constexpr std::size_t kScanSlack = 32;
 
+void AllocateBuffer(FileChannel& channel) {
+  channel.buffer = std::make_unique<unsigned char[]>(channel.bufferSize + kScanSlack);
+}
+
 bool NeedsAttention(unsigned char byte) {
   return byte == '\r' || byte == '\n' || byte == 0x00 || byte == kEndOfFileByte;
 }
@@ -676,7 +680,7 @@ std::unique_ptr<FileChannel> OpenChannel(std::optional<std::string_view> device,
     opened->isCharacterDevice = true;
     opened->bufferSize = 1;
   }
-  opened->buffer = std::make_unique<unsigned char[]>(opened->bufferSize + kScanSlack);
+  AllocateBuffer(*opened);
   return opened;
 }
 
@@ -810,7 +814,7 @@ void OpenInputFromMemory(std::int16_t channel, std::string_view bytes) {
   auto opened = std::make_unique<FileChannel>();
   opened->handle = platform::OpenMemoryFile(bytes);
   if (opened->handle.error != 0) RaiseSystemError(opened->handle.error, SystemStep::kOpen);
-  opened->buffer = std::make_unique<unsigned char[]>(opened->bufferSize);
+  AllocateBuffer(*opened);
   channelTable[static_cast<std::size_t>(channel)] = std::move(opened);
 }
 
