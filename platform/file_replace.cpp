@@ -29,19 +29,6 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Every byte written, a short write continued, an interrupted one repeated.
-int WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const long written = systemCalls.write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
 // A temporary file beside `path`, holding `bytes` with the given owner and mode, synced to
 // disk. Returns its name, or the failing step.
 struct Temporary {
@@ -77,7 +64,7 @@ Temporary WriteTemporary(const std::string& path, std::string_view bytes, const 
     }
   }
   if (systemCalls.fchmod(descriptor, mode) != 0) return fail(ReplaceStep::kOwner, errno);
-  if (int error = WriteAll(descriptor, bytes); error != 0) return fail(ReplaceStep::kWrite, error);
+  if (int error = WriteAllBytes(descriptor, bytes); error != 0) return fail(ReplaceStep::kWrite, error);
   if (systemCalls.fsync(descriptor) != 0) return fail(ReplaceStep::kSync, errno);
   if (systemCalls.close(descriptor) != 0) {
     const int error = errno;

@@ -273,4 +273,15 @@ SystemCalls RealSystemCalls() {
 
 SystemCalls systemCalls = RealSystemCalls();
 
+int WriteAllBytes(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const long written = systemCalls.write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;  // no progress: never spin on it
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
 }  // namespace pellix::platform

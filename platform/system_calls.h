@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -109,5 +110,9 @@ class ScopedSystemCalls {
  private:
   SystemCalls saved_;
 };
+
+// Every byte of `bytes` through the table's write: a short write is continued, an interrupted
+// one repeated. Answers 0, or the errno of the write that failed.
+int WriteAllBytes(int descriptor, std::string_view bytes);
 
 }  // namespace pellix::platform

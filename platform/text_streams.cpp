@@ -8,16 +8,7 @@
 namespace pellix::platform {
 
 int WriteHandle(StandardHandle handle, std::string_view bytes) {
-  const int descriptor = static_cast<int>(handle);
-  while (!bytes.empty()) {
-    const long written = systemCalls.write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
+  return WriteAllBytes(static_cast<int>(handle), bytes);
 }
 
 HandleBytes ReadAllOfHandle(StandardHandle handle) {
