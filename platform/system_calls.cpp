@@ -48,6 +48,17 @@ int SystemFileType(int descriptor, FileType* type) {
   return 0;
 }
 
+int SystemEntryOwner(const char* path, uid_t* owner) {
+  struct stat status {};
+  if (::lstat(path, &status) != 0) return -1;
+  *owner = status.st_uid;
+  return 0;
+}
+
+uid_t SystemGeteuid() {
+  return ::geteuid();
+}
+
 int SystemFcntl(int descriptor, int command, int argument) {
   return ::fcntl(descriptor, command, argument);
 }
@@ -175,6 +186,8 @@ SystemCalls RealSystemCalls() {
       .isatty = SystemIsatty,
       .listDirectory = SystemListDirectory,
       .currentDirectory = SystemCurrentDirectory,
+      .entryOwner = SystemEntryOwner,
+      .geteuid = SystemGeteuid,
       .posixSpawnp = SystemPosixSpawnp,
       .waitpid = SystemWaitpid,
       .kill = SystemKill,

@@ -42,6 +42,9 @@ struct SystemCalls {
   int (*listDirectory)(const char* path, std::vector<std::string>* names);
   // getcwd.
   int (*currentDirectory)(std::string* path);
+  // lstat, told as the user who owns the entry itself (a link is not followed).
+  int (*entryOwner)(const char* path, uid_t* owner);
+  uid_t (*geteuid)();
 
   // Processes and the environment.
   int (*posixSpawnp)(pid_t* child, const char* file, const posix_spawn_file_actions_t* actions,
