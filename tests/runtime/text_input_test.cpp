@@ -3,9 +3,16 @@
 // system calls are made by swapping entries of the system-call table.
 #include "runtime/text_input.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,16 +69,31 @@ class TextInputTest : public ::testing::Test {
     OpenInput("I", 1, "PELLTEXT.DAT", recordLength);
   }
 
+  // The bytes as a serial line gives them: a character device reached by its device name.
+  void OpenSerialLine(std::string_view bytes) {
+    static std::string line;
+    line = dir.Write("line", bytes).string();
+    platform::systemCalls.open = [](const char*, int flags) {
+      return platform::RealSystemCalls().open(line.c_str(), flags);
+    };
+    platform::systemCalls.fileType = [](int, platform::FileType* type) {
+      *type = platform::FileType::kCharacterDevice;
+      return 0;
+    };
+    OpenInput("I", 1, "COM1:");
+  }
+
   std::vector<std::string> ReadAllLines() {
     std::vector<std::string> lines;
     while (AtEndOfFile(1) == 0) lines.push_back(ReadLine(1));
     return lines;
   }
 
-  // The current directory as the full names show it.
+  // The current directory as the full names show it (the temporary folders have names of
+  // eight characters at most).
   std::string Here() const {
     std::string here = "C:" + fs::current_path().string();
-    for (char& c : here) c = c == '/' ? '\\' : c;
+    for (char& c : here) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
     return here;
   }
 
@@ -208,17 +230,13 @@ TEST_F(TextInputTest, RecordLengthSetsTheBlockSize) {
 }
 
 TEST_F(TextInputTest, CharacterDeviceReadsByteByByteAndTakesCtrlZAsData) {
-  platform::systemCalls.fileType = [](int, platform::FileType* type) {
-    *type = platform::FileType::kCharacterDevice;
-    return 0;
-  };
-  Open(
+  OpenSerialLine(
       "AB\x1a"
       "C\r\n");
   EXPECT_EQ(ReadLine(1),
             "AB\x1a"
             "C");
-  EXPECT_EQ(readCalls, 6);  // six bytes, one read each: a file opened by name looks past the CR
+  EXPECT_EQ(readCalls, 5);  // one read per byte, and none past the CR that ends the line
 }
 
 // ============================================================================================
@@ -246,13 +264,13 @@ TEST_F(TextInputTest, ReadFailureNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    platform::systemCalls.fileType =
-        c.characterDevice ? +[](int, platform::FileType* type) {
-          *type = platform::FileType::kCharacterDevice;
-          return 0;
-        }
-                          : platform::RealSystemCalls().fileType;
-    Open("A\r\n");
+    if (c.characterDevice) {
+      OpenSerialLine("A\r\n");
+    } else {
+      platform::systemCalls.open = platform::RealSystemCalls().open;
+      platform::systemCalls.fileType = platform::RealSystemCalls().fileType;
+      Open("A\r\n");
+    }
     readCalls = 0;
     failingRead = 1;
     readError = c.error;
@@ -386,12 +404,44 @@ TEST_F(TextInputTest, FullNameHoldsAtMost128Characters) {
 }
 
 TEST_F(TextInputTest, DeepWorkingDirectoryLeavesNoRoomForARelativeName) {
+  // Eleven folders of eleven characters in their 8.3 form: 132 characters before the name.
   platform::systemCalls.currentDirectory = [](std::string* path) {
-    *path = "/" + std::string(130, 'd');
+    path->clear();
+    for (int i = 0; i < 11; ++i) *path += "/" + std::string(20, 'd');
     return 0;
   };
   EXPECT_RUNTIME_ERROR(NormalizeFileName("X"), 64);
   EXPECT_EQ(NormalizeFileName("\\X"), "C:\\X");
+}
+
+TEST_F(TextInputTest, WorkingDirectoryIsWrittenInItsShortForm) {
+  struct Case {
+    const char* host;
+    const char* full;
+  } cases[] = {
+      {"/"
+       "home/a-rather-long-user-name/Documents/verses",
+       "C:\\HOME\\A-RATHER.-LO\\DOCUMENT.S\\VERSES"},
+      {"/.config/my.verse.files", "C:\\CONFIG\\MY.VER"},
+      {"/+++/a;b", "C:\\_\\AB"},
+      {"/", "C:\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    static std::string host;
+    host = c.host;
+    platform::systemCalls.currentDirectory = [](std::string* path) {
+      *path = host;
+      return 0;
+    };
+    EXPECT_EQ(NormalizeFileName("X"), std::string(c.full) + (host == "/" ? "X" : "\\X"));
+  }
+  // A folder of 130 characters is twelve.
+  platform::systemCalls.currentDirectory = [](std::string* path) {
+    *path = "/" + std::string(130, 'd');
+    return 0;
+  };
+  EXPECT_EQ(NormalizeFileName("X"), "C:\\DDDDDDDD.DDD\\X");
 }
 
 TEST_F(TextInputTest, UnreadableWorkingDirectoryIsAnUnavailableDevice) {
@@ -518,7 +568,8 @@ TEST_F(TextInputTest, SystemAnswersAsRunTimeErrors) {
       {ELOOP, kOpen, 75},        {ENAMETOOLONG, kOpen, 75}, {ENOENT, kDirectory, 76},
       {ENOTDIR, kDirectory, 76}, {EMFILE, kDirectory, 67},  {EACCES, kDirectory, 75},
       {ENOENT, kOpenDevice, 68}, {ENXIO, kOpenDevice, 68},  {ENODEV, kOpenDevice, 68},
-      {EACCES, kOpenDevice, 75}, {EBUSY, kOpenDevice, 70},  {EMFILE, kOpenDevice, 67},
+      {EACCES, kOpenDevice, 75}, {EBUSY, kOpenDevice, 68},  {EMFILE, kOpenDevice, 67},
+      {EAGAIN, kOpenDevice, 68}, {EIO, kOpenDevice, 68},    {EPERM, kOpenDevice, 75},
       {EIO, kReadFile, 75},      {EAGAIN, kReadFile, 70},   {EISDIR, kReadFile, 75},
       {EIO, kReadDevice, 57},    {EAGAIN, kReadDevice, 57},
   };
@@ -637,10 +688,49 @@ TEST_F(TextInputTest, DeviceNamesAreRemovedFromTheCounter) {
   EXPECT_NE(output.bytes().find("Feature removed"), std::string::npos) << output.bytes();
 }
 
-TEST_F(TextInputTest, CharacterDeviceOpenedByName) {
-  OpenInput("I", 1, "\\DEV\\NULL");
-  EXPECT_EQ(AtEndOfFile(1), -1);
-  EXPECT_RUNTIME_ERROR(ReadLine(1), 62);
+// A name of a file leads to a regular file: a FIFO (which would wait for a writer for ever), a
+// socket, or a device reached through a name is refused like a directory, at once.
+TEST_F(TextInputTest, OnlyRegularFilesByName) {
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir.path() / "socket").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 1), 0);
+  fs::create_symlink("/dev/zero", dir.path() / "zero");
+  fs::create_symlink("/dev/null", dir.path() / "null");
+  fs::create_symlink("fifo", dir.path() / "pelltext.dat");
+  const int before = OpenDescriptors();
+  for (const char* name : {"FIFO", "SOCKET", "ZERO", "NULL", "PELLTEXT.DAT", "\\DEV\\NULL",
+                           "\\DEV\\ZERO", "\\DEV\\URANDOM"}) {
+    SCOPED_TRACE(name);
+    EXPECT_RUNTIME_ERROR(OpenInput("I", 1, name), 75);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  ::close(listening);
+  // Through the table: whatever the open gives that is not a regular file is closed again.
+  static std::vector<int> closed;
+  closed.clear();
+  platform::systemCalls.close = [](int descriptor) {
+    closed.push_back(descriptor);
+    return platform::RealSystemCalls().close(descriptor);
+  };
+  for (platform::FileType type : {platform::FileType::kPipe, platform::FileType::kCharacterDevice,
+                                  platform::FileType::kOther}) {
+    static platform::FileType told;
+    told = type;
+    platform::systemCalls.fileType = [](int, platform::FileType* answer) {
+      *answer = told;
+      return 0;
+    };
+    dir.Write("plain", "x\r\n");
+    EXPECT_RUNTIME_ERROR(OpenInput("I", 1, "PLAIN"), 75);
+  }
+  EXPECT_EQ(closed.size(), 3u);
 }
 
 TEST_F(TextInputTest, NoDescriptorIsLeft) {
