@@ -5,15 +5,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -543,6 +547,146 @@ TEST_F(TextInputTest, TooManyFilesWhileListingADirectory) {
     return -1;
   };
   EXPECT_RUNTIME_ERROR(OpenInput("I", 1, "SUB\\FILE.TXT"), 67);
+}
+
+// Owners through the table: the running user is 1000; the entries named in `strangers` belong
+// to user 1234, those in `rootOwned` to root, every other to the running user.
+std::vector<std::string> strangers;
+std::vector<std::string> rootOwned;
+bool ownerUnknown = false;
+int OwnerOfEntry(const char* path, uid_t* owner) {
+  if (ownerUnknown) {
+    errno = EACCES;
+    return -1;
+  }
+  const std::string name = fs::path(path).filename().string();
+  *owner = 1000;
+  if (std::find(strangers.begin(), strangers.end(), name) != strangers.end()) *owner = 1234;
+  if (std::find(rootOwned.begin(), rootOwned.end(), name) != rootOwned.end()) *owner = 0;
+  return 0;
+}
+
+TEST_F(TextInputTest, StrangersTwinIsTakenLast) {
+  platform::systemCalls.entryOwner = OwnerOfEntry;
+  platform::systemCalls.geteuid = [] { return uid_t{1000}; };
+  for (const char* folder : {"VERSES", "verses", "Verses", "VERSEFILES", "other", "OTHER"}) {
+    dir.Write(std::string(folder) + "/pelltext.dat", std::string(folder) + "\r\n");
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> strangers;
+    std::vector<std::string> rootOwned;
+    const char* line;
+  } cases[] = {
+      // Ours is taken before a stranger's that matches better.
+      {"verses\\pelltext.dat", {"VERSES"}, {}, "Verses"},
+      {"verses\\pelltext.dat", {"VERSES", "Verses"}, {}, "verses"},
+      {"VERSEFIL.ES\\pelltext.dat", {}, {}, "VERSEFILES"},
+      {"versefil.es\\pelltext.dat", {"VERSEFILES"}, {}, "VERSEFILES"},
+      // Root's is as good as ours; among ours the usual order holds.
+      {"verses\\pelltext.dat", {}, {"VERSES"}, "VERSES"},
+      {"verses\\pelltext.dat", {"Verses"}, {"VERSES"}, "VERSES"},
+      // Only strangers' match: the first of theirs in the usual order.
+      {"verses\\pelltext.dat", {"VERSES", "Verses", "verses"}, {}, "VERSES"},
+      {"OTHER\\pelltext.dat", {"OTHER"}, {}, "other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << " strangers " << c.strangers.size());
+    strangers = c.strangers;
+    rootOwned = c.rootOwned;
+    OpenInput("I", 1, c.name);
+    EXPECT_EQ(ReadLine(1), c.line);
+    CloseAll();
+  }
+  // An entry whose owner cannot be told counts as a stranger's: the usual order decides.
+  ownerUnknown = true;
+  OpenInput("I", 1, "verses\\pelltext.dat");
+  EXPECT_EQ(ReadLine(1), "VERSES");
+  ownerUnknown = false;
+}
+
+// On the host: a twin made by `nobody` beside our folder is not taken. Needs root to make it.
+TEST_F(TextInputTest, StrangersTwinOnTheHost) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a folder of another user takes root";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
+  dir.Write("verses/pelltext.dat", "ours\r\n");
+  dir.Write("VERSES/pelltext.dat", "planted\r\n");
+  ASSERT_EQ(::chown((dir.path() / "VERSES").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chown((dir.path() / "VERSES/pelltext.dat").c_str(), nobody->pw_uid, nobody->pw_gid),
+            0);
+  OpenInput("I", 1, "verses\\pelltext.dat");
+  EXPECT_EQ(ReadLine(1), "ours");
+}
+
+// Folders that share their short form: the working directory is the one found, never a
+// sibling that the short form would match first.
+TEST_F(TextInputTest, WorkingDirectoryIsFoundNotMatched) {
+  const std::string sibling = "a folder with a long name - first";
+  const std::string here = "a folder with a long name - second";
+  dir.Write(sibling + "/pelltext.dat", "sibling\r\n");
+  dir.Write(here + "/pelltext.dat", "here\r\n");
+  fs::current_path(dir.path() / here);
+  const std::string fullName = NormalizeFileName("pelltext.dat");
+  for (const std::string& name : {std::string("PELLTEXT.DAT"), fullName}) {
+    SCOPED_TRACE(name);
+    OpenInput("I", 1, name);
+    EXPECT_EQ(ReadLine(1), "here");
+    CloseAll();
+  }
+  // Above the working directory the usual look-up goes on.
+  fs::current_path(dir.path());
+  OpenInput("I", 1, "A FOLDER. WI\\pelltext.dat");
+  EXPECT_EQ(ReadLine(1), "sibling");
+}
+
+// For random trees of long names that collide in their short forms, in any case and with
+// characters no name may hold, a name built from the working directory opens the file there.
+TEST_F(TextInputTest, NamesFromTheWorkingDirectoryOpenThere) {
+  std::mt19937 random(20261212);
+  const std::vector<std::string> stems = {"Verse Collection ", "verse collection ",
+                                          "VERSE.COLLECTION.", ".hidden verses ",
+                                          "a+b;c=d ",          "x"};
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    testing::TempDir tree;
+    fs::path where = tree.path();
+    const int depth = 1 + static_cast<int>(random() % 6);
+    for (int level = 0; level < depth; ++level) {
+      // Siblings whose names differ only far behind their eighth character, or in case.
+      const std::string stem = stems[random() % stems.size()];
+      const int siblings = 1 + static_cast<int>(random() % 3);
+      const int chosen = static_cast<int>(random() % static_cast<unsigned>(siblings));
+      for (int sibling = 0; sibling < siblings; ++sibling) {
+        const fs::path folder = where / (stem + std::to_string(sibling));
+        fs::create_directories(folder);
+        std::ofstream(folder / "PELLTEXT.DAT") << "decoy " << level << "\r\n";
+      }
+      where /= stem + std::to_string(chosen);
+    }
+    fs::remove(where / "PELLTEXT.DAT");
+    std::ofstream(where / (random() % 2 ? "pelltext.dat" : "PellText.Dat")) << "here\r\n";
+    fs::current_path(where);
+    std::string fullName;
+    try {
+      fullName = NormalizeFileName("pelltext.dat");
+    } catch (const RuntimeError& error) {
+      // A tree too deep for a full name is refused as a bad name, never found elsewhere.
+      EXPECT_EQ(error.number(), 64);
+      continue;
+    }
+    for (const std::string& name : {std::string("pelltext.dat"), fullName}) {
+      SCOPED_TRACE(name + " in " + where.string());
+      try {
+        OpenInput("I", 1, name);
+        EXPECT_EQ(ReadLine(1), "here");
+      } catch (const RuntimeError& error) {
+        ADD_FAILURE() << "run-time error " << error.number();
+      }
+      CloseAll();
+    }
+    fs::current_path(dir.path());
+  }
 }
 
 TEST_F(TextInputTest, UnreadableDirectoryStillFindsAnExactName) {
