@@ -624,6 +624,9 @@ std::unique_ptr<FileChannel> OpenChannel(std::optional<std::string_view> device,
 
 ErrorCode ErrorForSystemAnswer(int error, SystemStep step) {
   switch (error) {
+    case ENOMEM:
+      // The host had no memory for the call.
+      return ErrorCode::kOutOfMemory;
     case EMFILE:
     case ENFILE:
       return ErrorCode::kTooManyFiles;

@@ -715,7 +715,8 @@ TEST_F(TextInputTest, SystemAnswersAsRunTimeErrors) {
       {EACCES, kOpenDevice, 75}, {EBUSY, kOpenDevice, 68},  {EMFILE, kOpenDevice, 67},
       {EAGAIN, kOpenDevice, 68}, {EIO, kOpenDevice, 68},    {EPERM, kOpenDevice, 75},
       {EIO, kReadFile, 75},      {EAGAIN, kReadFile, 70},   {EISDIR, kReadFile, 75},
-      {EIO, kReadDevice, 57},    {EAGAIN, kReadDevice, 57},
+      {EIO, kReadDevice, 57},    {EAGAIN, kReadDevice, 57}, {ENOMEM, kOpen, 7},
+      {ENOMEM, kDirectory, 7},   {ENOMEM, kOpenDevice, 7},  {ENOMEM, kReadFile, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.error << " at " << static_cast<int>(c.step));

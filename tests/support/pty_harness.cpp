@@ -77,6 +77,7 @@ PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& argum
   }
   if (options.term) environment.push_back("TERM=" + *options.term);
   if (options.noColor) environment.push_back("NO_COLOR=" + *options.noColor);
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -102,6 +103,15 @@ PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& argum
       if (file < 0) ::_exit(126);
       ::dup2(file, 1);
       ::close(file);
+    }
+    if (!options.standardInputFile.empty()) {
+      int file = ::open(options.standardInputFile.c_str(), O_RDONLY);
+      if (file < 0) ::_exit(126);
+      ::dup2(file, 0);
+      ::close(file);
+    }
+    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
+      ::_exit(126);
     }
     if (options.openFileLimit > 0) {
       // The limit counts from the standard handles: nothing else inherited takes a place.
