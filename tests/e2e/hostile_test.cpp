@@ -225,5 +225,41 @@ TEST_F(HostileTest, EveryAllocationCanFail) {
   }
 }
 
+// The same with the whole process short of memory, as `ulimit -v` makes it: from a limit at
+// which the program cannot even be loaded up to one at which the run succeeds, every run ends
+// with the loader's refusal, the start-up failure, the report of error 7 or success, and the
+// terminal as it was. The sanitizers need far more address space than any such limit.
+TEST_F(HostileTest, EveryAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit any such limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit any such limit";
+#endif
+#endif
+  // A verse with a long line: the line is what needs memory late in the run.
+  folder.Write("PELLTEXT.DAT", VerseFile(2, std::string(32000, 'w')));
+  for (const Reader& reader : kReaders) {
+    int outOfMemory = 0;
+    long limitKb = 3072;
+    for (; limitKb < 65536; limitKb += 64) {
+      SCOPED_TRACE(std::string(reader.name) + " within " + std::to_string(limitKb) + " KB");
+      PtyOptions options = In(folder.path().string());
+      options.addressSpaceLimitKb = limitKb;
+      PtyRun run(reader.program, Arguments(reader, folder.path().string()), options);
+      ExpectSaneEnd(run);
+      EXPECT_EQ(run.received().find("terminate"), std::string::npos) << run.received();
+      if (run.exitStatus() == 0) break;
+      if (run.exitStatus() == 127) continue;  // the loader could not map the program
+      EXPECT_EQ(run.exitStatus(), 255) << run.received();
+      EXPECT_NE(run.received().find("Out of memory"), std::string::npos) << run.received();
+      ++outOfMemory;
+      if (::testing::Test::HasFailure()) break;
+    }
+    std::printf("%s: runs short of memory up to %ld KB: %d\n", reader.name, limitKb, outOfMemory);
+    EXPECT_GT(outOfMemory, 0);
+  }
+}
+
 }  // namespace
 }  // namespace pellix

@@ -794,6 +794,27 @@ TEST_F(TextInputTest, SerialPortsAreTheHostsSerialLines) {
   EXPECT_EQ(asked, "/dev/tty");
 }
 
+// A port is opened without waiting for a carrier; one that cannot be had at once (busy, locked,
+// without its hardware) is unavailable rather than waited for.
+TEST_F(TextInputTest, SerialPortThatCannotBeHadAtOnce) {
+  static int refusal;
+  static int flagsAsked;
+  platform::systemCalls.open = [](const char*, int flags) {
+    flagsAsked = flags;
+    errno = refusal;
+    return -1;
+  };
+  for (int error : {EBUSY, EAGAIN, EIO, ENXIO, ENODEV, ENOENT}) {
+    SCOPED_TRACE(error);
+    refusal = error;
+    flagsAsked = 0;
+    EXPECT_RUNTIME_ERROR(OpenInput("I", 1, "COM1:"), 68);
+    EXPECT_NE(flagsAsked & O_NONBLOCK, 0);
+  }
+  refusal = EACCES;
+  EXPECT_RUNTIME_ERROR(OpenInput("I", 1, "COM2:"), 75);
+}
+
 TEST_F(TextInputTest, PipeReadsAStartedProgramsOutput) {
   OpenInput("I", 1, "PIPE:printf A\\r\\nB\\nC\\r\\n\\032D");
   EXPECT_EQ(ReadAllLines(), (Lines{"A", "B\nC"}));

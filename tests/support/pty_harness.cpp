@@ -120,6 +120,11 @@ PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& argum
                             static_cast<rlim_t>(options.openFileLimit)};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
     }
+    if (options.addressSpaceLimitKb > 0) {
+      const rlim_t bytes = static_cast<rlim_t>(options.addressSpaceLimitKb) * 1024;
+      const rlimit limit = {bytes, bytes};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }

@@ -37,6 +37,8 @@ struct PtyOptions {
   std::string standardInputFile;
   // The program starts in this folder instead of the test's working directory.
   std::string workingDirectory;
+  // The program's limit on its address space (RLIMIT_AS) in kilobytes; 0 leaves it alone.
+  long addressSpaceLimitKb = 0;
   // Further environment entries ("NAME=value").
   std::vector<std::string> environment;
 };
