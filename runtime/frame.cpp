@@ -125,7 +125,7 @@ constexpr Message kDatabaseMessages[] = {
 // Memory held back for a failure to allocate: when an allocation fails it is given up first, so
 // that the failure can still be raised (raising takes memory) and reported. Taken again when a
 // failure has been caught.
-constexpr std::size_t kReserveSize = 64 * 1024;
+constexpr std::size_t kReserveSize = std::size_t{64} * 1024;
 void* memoryReserve = nullptr;
 
 void GiveUpReserve() {
