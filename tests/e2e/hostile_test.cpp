@@ -180,14 +180,20 @@ TEST_F(HostileTest, DeepWorkingDirectory) {
 TEST_F(HostileTest, EveryAllocationCanFail) {
   folder.Write("PELLTEXT.DAT", VerseFile(7, std::string(3000, 'w')));
   const std::string mark = (folder.path() / "failed-allocation").string();
-  for (const bool forGood : {false, true}) {
+  // Memory gone once or for good; for good also on a terminal that takes only a stream of text.
+  const struct Pass {
+    bool forGood;
+    const char* term;
+  } passes[] = {{false, "xterm"}, {true, "xterm"}, {true, "dumb"}};
+  for (const Pass& pass : passes) {
+    const bool forGood = pass.forGood;
     for (const Reader& reader : kReaders) {
       int reports = 0;
       int startUpFailures = 0;
       int n = 1;
       for (; n < 20000; ++n) {
         SCOPED_TRACE(std::string(reader.name) + " failing allocation " + std::to_string(n) +
-                     (forGood ? " and every later one" : ""));
+                     (forGood ? " and every later one" : "") + " on " + pass.term);
         fs::remove(mark);
         PtyOptions options = In(folder.path().string());
         // Now and then with the prompt shown, answered by a key.
@@ -197,6 +203,7 @@ TEST_F(HostileTest, EveryAllocationCanFail) {
                                "PELLIX_FAIL_ALLOCATION=" + std::to_string(n),
                                "PELLIX_ALLOCATION_MARK=" + mark};
         if (forGood) options.environment.push_back("PELLIX_FAIL_EVERY_LATER_ALLOCATION=1");
+        options.term = pass.term;
         PtyRun run(reader.program, Arguments(reader, folder.path().string()), options);
         // Keys typed within the prompt's first half second are discarded.
         if (prompt && run.WaitForText("Hit any key", 2000) && run.StillRunningAfter(700)) {
@@ -218,8 +225,9 @@ TEST_F(HostileTest, EveryAllocationCanFail) {
         }
         if (::testing::Test::HasFailure()) break;  // one failing run tells enough
       }
-      std::printf("%s%s: %d allocations, %d reports of error 7, %d start-up failures\n",
-                  reader.name, forGood ? " (for good)" : "", n - 1, reports, startUpFailures);
+      std::printf("%s%s on %s: %d allocations, %d reports of error 7, %d start-up failures\n",
+                  reader.name, forGood ? " (for good)" : "", pass.term, n - 1, reports,
+                  startUpFailures);
       EXPECT_GT(reports, 0);
     }
   }
