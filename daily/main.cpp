@@ -12,11 +12,14 @@ constexpr pellix::Program kProgram = {
         "in FOLDER (the current directory when none is given).\n"
         "The verse file, the messages and the result codes: man pellix2\n",
     .version = "pellix2 " PELLIX_VERSION "\n",
+    .takeArguments =
+        [](int argc, const char* const* argv) {
+          pellix::daily::SetArgumentText(pellix::ArgumentText(argc, argv));
+        },
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  pellix::daily::SetArgumentText(pellix::ArgumentText(argc, argv));
   return pellix::RunAsProcess(kProgram, argc, argv);
 }

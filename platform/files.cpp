@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "platform/system_calls.h"
 
@@ -15,12 +16,13 @@ extern char** environ;
 namespace pellix::platform {
 namespace {
 
-// Opens and asks what was opened; a descriptor that cannot be asked is not kept.
+// Opens without waiting (for a FIFO's writer, a line's carrier) and asks what was opened; a
+// descriptor that cannot be asked is not kept. Reads wait again, as reads do.
 OpenedInput OpenAndDescribe(const std::string& hostPath, int flags) {
   OpenedInput input;
   int descriptor;
   do {
-    descriptor = systemCalls.open(hostPath.c_str(), flags);
+    descriptor = systemCalls.open(hostPath.c_str(), flags | O_NONBLOCK);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
     input.error = errno;
@@ -35,6 +37,37 @@ OpenedInput OpenAndDescribe(const std::string& hostPath, int flags) {
   return input;
 }
 
+// Reads on the descriptor wait for data again; false (with errno) when the host refuses.
+bool ClearNonBlocking(int descriptor) {
+  int flags = systemCalls.fcntl(descriptor, F_GETFL, 0);
+  return flags >= 0 && systemCalls.fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) >= 0;
+}
+
+OpenedInput Refused(OpenedInput& input, int error) {
+  systemCalls.close(input.descriptor);
+  return {.error = error};
+}
+
+// Milliseconds on the monotonic clock.
+long long NowMs() {
+  timespec now{};
+  systemCalls.clockGettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Waits for the program to end, at most `ms` milliseconds; true when it has ended.
+bool EndedWithin(pid_t child, int ms) {
+  const long long deadline = NowMs() + ms;
+  for (;;) {
+    const pid_t answer = systemCalls.waitpid(child, nullptr, WNOHANG);
+    // Not our child any more (or never reaped by us): nothing left to wait for.
+    if (answer == child || (answer < 0 && errno != EINTR)) return true;
+    if (NowMs() >= deadline) return false;
+    timespec pause{0, 10 * 1000000L};
+    systemCalls.nanosleep(&pause, nullptr);
+  }
+}
+
 }  // namespace
 
 // ============================================================================================
@@ -43,23 +76,20 @@ OpenedInput OpenAndDescribe(const std::string& hostPath, int flags) {
 
 OpenedInput OpenFile(const std::string& hostPath) {
   OpenedInput input = OpenAndDescribe(hostPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (input.error == 0 && input.type == FileType::kDirectory) {
-    systemCalls.close(input.descriptor);
-    return {.error = EISDIR};
-  }
+  if (input.error != 0) return input;
+  // A FIFO would wait for a writer, a device would never end or never end a line: a name of
+  // a file leads to a file or to nothing.
+  if (input.type == FileType::kDirectory) return Refused(input, EISDIR);
+  if (input.type != FileType::kRegular) return Refused(input, ENODEV);
+  if (!ClearNonBlocking(input.descriptor)) return Refused(input, errno);
   return input;
 }
 
 OpenedInput OpenDevice(const std::string& hostPath) {
-  // A serial line without a carrier would hold the open forever; once open, reads wait again.
-  OpenedInput input = OpenAndDescribe(hostPath, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  // A serial line without a carrier would hold the open forever.
+  OpenedInput input = OpenAndDescribe(hostPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (input.error != 0) return input;
-  int flags = systemCalls.fcntl(input.descriptor, F_GETFL, 0);
-  if (flags < 0 || systemCalls.fcntl(input.descriptor, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    int error = errno;
-    systemCalls.close(input.descriptor);
-    return {.error = error};
-  }
+  if (!ClearNonBlocking(input.descriptor)) return Refused(input, errno);
   return input;
 }
 
@@ -115,9 +145,13 @@ void Close(const OpenedInput& input) {
   if (input.processId > 0) {
     // With the read end closed, whatever the program still writes goes nowhere: a program
     // still running is ended rather than waited for, so the run ends however it behaves.
+    // One that will not end when asked is made to.
     if (systemCalls.waitpid(input.processId, nullptr, WNOHANG) == 0) {
       systemCalls.kill(input.processId, SIGTERM);
-      while (systemCalls.waitpid(input.processId, nullptr, 0) < 0 && errno == EINTR) {
+      if (!EndedWithin(input.processId, kProgramEndGraceMs)) {
+        systemCalls.kill(input.processId, SIGKILL);
+        while (systemCalls.waitpid(input.processId, nullptr, 0) < 0 && errno == EINTR) {
+        }
       }
     }
   }
@@ -134,6 +168,21 @@ DirectoryListing ListDirectory(const std::string& hostPath) {
     listing.error = errno;
   }
   return listing;
+}
+
+EntryOwnerAnswer EntryOwner(const std::string& hostPath) {
+  EntryOwnerAnswer answer;
+  uid_t owner = 0;
+  if (systemCalls.entryOwner(hostPath.c_str(), &owner) != 0) {
+    answer.error = errno;
+  } else {
+    answer.owner = owner;
+  }
+  return answer;
+}
+
+unsigned RunningUser() {
+  return systemCalls.geteuid();
 }
 
 WorkingDirectory CurrentDirectory() {

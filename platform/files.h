@@ -22,8 +22,9 @@ struct OpenedInput {
   int error = 0;  // errno when nothing was opened
 };
 
-// Opens an existing file for reading only; never creates it, never lends it to a started
-// program. A directory is refused with EISDIR.
+// Opens an existing regular file for reading only; never creates it, never lends it to a
+// started program, and never waits: a FIFO without a writer is not waited for. A directory is
+// refused with EISDIR; a FIFO, a socket or a device reached through the name with ENODEV.
 OpenedInput OpenFile(const std::string& hostPath);
 
 // Opens a terminal or serial line for reading without making it the controlling terminal and
@@ -42,14 +43,27 @@ struct ReadAnswer {
 // One system read of at most `count` bytes (an interrupted read is repeated).
 ReadAnswer Read(int descriptor, unsigned char* buffer, std::size_t count);
 
-// Releases the descriptor and reaps a started program. Failures are of no use to anyone here.
+// Releases the descriptor and reaps a started program: one still running gets SIGTERM, and
+// SIGKILL when it has not ended within kProgramEndGraceMs. Failures are of no use to anyone
+// here.
 void Close(const OpenedInput& input);
+inline constexpr int kProgramEndGraceMs = 1000;
 
 struct DirectoryListing {
   std::vector<std::string> names;
   int error = 0;
 };
 DirectoryListing ListDirectory(const std::string& hostPath);
+
+// The user who owns a directory entry (a link itself, not what it leads to).
+struct EntryOwnerAnswer {
+  unsigned owner = 0;
+  int error = 0;
+};
+EntryOwnerAnswer EntryOwner(const std::string& hostPath);
+
+// The user the process runs as (its effective user).
+unsigned RunningUser();
 
 struct WorkingDirectory {
   std::string path;  // as the host names it, from "/"

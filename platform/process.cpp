@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "platform/system_calls.h"
 
@@ -31,10 +32,13 @@ std::optional<std::string> EnvironmentValue(const char* name) {
 }
 
 void ReportWriteError(int error) {
-  std::string line = "write error: ";
-  line += std::strerror(error);
-  line += '\n';
-  [[maybe_unused]] long ignored = systemCalls.write(2, line.data(), line.size());
+  // Written in pieces, so that saying it takes no memory.
+  char reason[128];
+  const char* text = strerror_r(error, reason, sizeof reason);
+  const std::string_view pieces[] = {"write error: ", text, "\n"};
+  for (std::string_view piece : pieces) {
+    [[maybe_unused]] long ignored = systemCalls.write(2, piece.data(), piece.size());
+  }
 }
 
 }  // namespace pellix::platform

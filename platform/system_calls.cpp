@@ -49,6 +49,17 @@ int SystemFileType(int descriptor, FileType* type) {
   return 0;
 }
 
+int SystemEntryOwner(const char* path, uid_t* owner) {
+  struct stat status {};
+  if (::lstat(path, &status) != 0) return -1;
+  *owner = status.st_uid;
+  return 0;
+}
+
+uid_t SystemGeteuid() {
+  return ::geteuid();
+}
+
 int SystemFcntl(int descriptor, int command, int argument) {
   return ::fcntl(descriptor, command, argument);
 }
@@ -250,6 +261,8 @@ SystemCalls RealSystemCalls() {
       .link = SystemLink,
       .unlink = SystemUnlink,
       .umask = SystemUmask,
+      .entryOwner = SystemEntryOwner,
+      .geteuid = SystemGeteuid,
       .posixSpawnp = SystemPosixSpawnp,
       .waitpid = SystemWaitpid,
       .kill = SystemKill,

@@ -64,6 +64,9 @@ struct SystemCalls {
   int (*unlink)(const char* path);
   // umask: sets the file creation mask and answers the one it replaces.
   mode_t (*umask)(mode_t mask);
+  // lstat, told as the user who owns the entry itself (a link is not followed).
+  int (*entryOwner)(const char* path, uid_t* owner);
+  uid_t (*geteuid)();
 
   // Processes and the environment.
   int (*posixSpawnp)(pid_t* child, const char* file, const posix_spawn_file_actions_t* actions,

@@ -30,8 +30,10 @@ void TerminalScreen::NoteCursor() {
 
 void TerminalScreen::Send() {
   if (buffer_.empty()) return;
+  // The reset of the scroll region is written apart, not appended: sending takes no memory,
+  // since it also runs when an operation ends with Out of memory.
+  const bool resetRegion = regionInBuffer_;
   if (regionInBuffer_) {
-    buffer_ += "\x1b[r";
     regionInBuffer_ = false;
     row_ = 0;
     column_ = 0;
@@ -39,6 +41,7 @@ void TerminalScreen::Send() {
   {
     HeldSignals held;
     WriteAll(descriptor_, buffer_);
+    if (resetRegion) WriteAll(descriptor_, "\x1b[r");
     NoteWritten(attribute_ != kDefaultColour, hidden_);
     sentRow_ = row_;
     sentColumn_ = column_;

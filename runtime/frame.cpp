@@ -3,6 +3,8 @@
 #include "runtime/frame.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <new>
 #include <optional>
 
@@ -120,6 +122,18 @@ constexpr Message kDatabaseMessages[] = {
     {kEndOfTable, nullptr},
 };
 
+// Memory held back for a failure to allocate: when an allocation fails it is given up first, so
+// that the failure can still be raised (raising takes memory) and reported. Taken again when a
+// failure has been caught.
+constexpr std::size_t kReserveSize = std::size_t{64} * 1024;
+void* memoryReserve = nullptr;
+
+void GiveUpReserve() {
+  std::free(memoryReserve);
+  memoryReserve = nullptr;
+  throw std::bad_alloc();
+}
+
 const ModuleInfo* activeModule = nullptr;
 platform::Host* activeHost = nullptr;
 
@@ -150,8 +164,19 @@ void WriteBytes(std::string_view text) {
   for (char byte : text) activeHost->standardOutput->Write(std::string_view(&byte, 1));
 }
 
+// The text of a message identifier or an error number, as MessageText, without making a copy:
+// the report of Out of memory has to be written without any memory to spare.
+const char* MessageFor(std::uint16_t identifier) {
+  if (identifier <= 0xFF) {
+    const char* text = Find(static_cast<std::uint16_t>(kErrorBase + identifier));
+    return text != nullptr ? text : Find(kUnprintable);
+  }
+  const char* text = Find(identifier);
+  return text != nullptr ? text : "";
+}
+
 void WriteMessage(std::uint16_t identifier) {
-  WriteBytes(MessageText(identifier));
+  WriteBytes(MessageFor(identifier));
 }
 
 void WriteLineEnd() {
@@ -159,12 +184,26 @@ void WriteLineEnd() {
   NoteReportLineEnd();
 }
 
-std::string Hex4(std::uint16_t value) {
+// Four upper-case hexadecimal digits, in place.
+std::array<char, 4> Hex4(std::uint16_t value) {
   constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string digits(4, '0');
+  std::array<char, 4> digits{};
   for (int place = 3; place >= 0; --place, value >>= 4) digits[place] = kDigits[value & 0xF];
   return digits;
 }
+
+// A number in decimal without leading zeros, in place.
+struct Decimal {
+  std::array<char, 5> digits{};
+  std::size_t start = digits.size();
+  explicit Decimal(std::uint16_t value) {
+    do {
+      digits[--start] = static_cast<char>('0' + value % 10);
+      value = static_cast<std::uint16_t>(value / 10);
+    } while (value != 0);
+  }
+  std::string_view text() const { return {digits.data() + start, digits.size() - start}; }
+};
 
 void ReportError(const CallingPosition& position) {
   FlushScreen();
@@ -173,15 +212,17 @@ void ReportError(const CallingPosition& position) {
   WriteMessage(kIn);
   if (activeModule->hasLineNumbers) {
     WriteMessage(kLine);
-    WriteBytes(std::to_string(position.line));
+    WriteBytes(Decimal(position.line).text());
     WriteMessage(kOf);
   }
   WriteMessage(kModule);
   WriteBytes(std::string_view(activeModule->moduleName, 8));
   WriteMessage(kAtAddress);
-  WriteBytes(Hex4(activeModule->codeSegment));
+  const std::array<char, 4> segment = Hex4(activeModule->codeSegment);
+  WriteBytes(std::string_view(segment.data(), segment.size()));
   WriteBytes(":");
-  WriteBytes(Hex4(position.offset));
+  const std::array<char, 4> offset = Hex4(position.offset);
+  WriteBytes(std::string_view(offset.data(), offset.size()));
   WriteLineEnd();
 }
 
@@ -305,12 +346,12 @@ std::optional<int> StartUp(platform::Host& host) {
 // ============================================================================================
 
 std::string MessageText(std::uint16_t identifier) {
-  if (identifier <= 0xFF) {
-    const char* text = Find(static_cast<std::uint16_t>(kErrorBase + identifier));
-    return text != nullptr ? text : Find(kUnprintable);
-  }
-  const char* text = Find(identifier);
-  return text != nullptr ? text : "";
+  return MessageFor(identifier);
+}
+
+int OutOfMemoryBeforeStartUp(platform::OutputStream& standardOutput) {
+  standardOutput.Write(MessageFor(kStartUpOutOfMemory));
+  return 255;
 }
 
 void SetErrorTrap(Routine handler) {
@@ -338,6 +379,12 @@ void EndProgram() {
   throw ProgramEnd{};
 }
 
+bool HoldMemoryReserve() {
+  if (memoryReserve == nullptr) memoryReserve = std::malloc(kReserveSize);
+  std::set_new_handler(GiveUpReserve);
+  return memoryReserve != nullptr;
+}
+
 const ModuleInfo* ActiveModule() {
   return activeModule;
 }
@@ -351,6 +398,7 @@ Ending RunProtected(void (*routine)(void*), void* context) {
   } catch (const ProgramEnd&) {
     return {Ending::Kind::kEndProgram};
   } catch (const std::bad_alloc&) {
+    HoldMemoryReserve();
     return {Ending::Kind::kError, static_cast<std::uint16_t>(ErrorCode::kOutOfMemory)};
   }
 }

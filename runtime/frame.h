@@ -15,7 +15,8 @@ namespace pellix {
 
 namespace platform {
 struct Host;
-}
+class OutputStream;
+}  // namespace platform
 
 // The run-time error numbers, each named after its text in the message table.
 enum class ErrorCode : std::uint16_t {
@@ -148,6 +149,10 @@ requires std::is_invocable_v<Callable&> Ending RunProtected(Callable&& callable)
 // its low byte.
 int RunProgram(const ModuleInfo& module, Routine mainRoutine, platform::Host& host);
 
+// The start-up failure "Out of memory" of a process whose host could not even be set up: the
+// text alone on standard output. Returns the result code, 255.
+int OutOfMemoryBeforeStartUp(platform::OutputStream& standardOutput);
+
 // The exit status of the process for a result code, with the one mended fault: a run that
 // would succeed after a failed write to standard output ends with status 1 and says why.
 int ExitStatus(int resultCode, const platform::Host& host);
@@ -160,6 +165,11 @@ std::uint16_t ErrorNumber();
 [[noreturn]] void RaiseError(ErrorCode code);
 [[noreturn]] void EndProgram();
 std::string MessageText(std::uint16_t identifier);
+
+// Holds back memory for raising and reporting a failed allocation; called once as the process
+// starts (RunAsProcess) and again after each failed allocation that was caught. False when the
+// memory cannot be had.
+bool HoldMemoryReserve();
 
 // The module of the run in progress, for the support operations; none outside a run.
 const ModuleInfo* ActiveModule();

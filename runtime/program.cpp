@@ -1,5 +1,7 @@
 #include "runtime/program.h"
 
+#include <optional>
+
 #include "platform/host.h"
 #include "platform/output.h"
 #include "platform/process.h"
@@ -34,9 +36,22 @@ int RunAsProcess(const Program& program, int argc, const char* const* argv) {
   if (const std::string_view text = AskedText(program, argc, argv); !text.empty()) {
     return WriteAnswer(text);
   }
-  platform::HostProcess process;
-  const int resultCode = RunProgram(*program.module, program.mainRoutine, process.host());
-  return ExitStatus(resultCode, process.host());
+  // The host is set up before the frame can write anything; memory that cannot be had for it
+  // (or for the command line) is the start-up failure, with the terminal left as it was. A
+  // process that cannot even hold back the memory to raise a failure fails before touching it.
+  std::optional<platform::HostProcess> process;
+  const bool reserved = HoldMemoryReserve();
+  const Ending setUp = !reserved ? Ending{Ending::Kind::kError} : RunProtected([&] {
+    if (program.takeArguments != nullptr) program.takeArguments(argc, argv);
+    process.emplace();
+  });
+  if (setUp.IsError()) {
+    process.reset();
+    platform::DescriptorOutput standardOutput;
+    return OutOfMemoryBeforeStartUp(standardOutput);
+  }
+  const int resultCode = RunProgram(*program.module, program.mainRoutine, process->host());
+  return ExitStatus(resultCode, process->host());
 }
 
 std::string ArgumentText(int argc, const char* const* argv) {

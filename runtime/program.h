@@ -16,6 +16,9 @@ struct Program {
   // other argument text is an option.
   std::string_view usage;
   std::string_view version;
+  // Takes what the program needs of its command line, as part of the start-up: memory that
+  // cannot be had for it is the start-up failure, not an abort.
+  void (*takeArguments)(int argc, const char* const* argv) = nullptr;
 };
 
 // Runs the program in this process on its controlling terminal and standard output and returns

@@ -174,18 +174,42 @@ struct PathInProgress {
   }
 };
 
+// The components of a host path from "/", without empty ones.
+std::vector<std::string_view> HostComponents(std::string_view path) {
+  std::vector<std::string_view> components;
+  while (!path.empty()) {
+    const std::size_t end = path.find('/');
+    if (end != 0) components.push_back(path.substr(0, end));
+    path.remove_prefix(end == std::string_view::npos ? path.size() : end + 1);
+  }
+  return components;
+}
+
+// A folder of the working directory as a full name writes it: its 8.3 form, so that deep
+// folders stay within the limit of a full name. Characters that no name may hold and dots that
+// would break the form are left out, so that every folder has a written form ("_" for one of
+// which nothing is left). The form is never looked up again: a name that starts with the
+// working directory is found from the real one.
+std::string WrittenForm(std::string_view hostName) {
+  ComponentBuilder builder;
+  for (char c : hostName) {
+    c = ToUpper(c);
+    if (IsForbiddenInName(c) || IsSeparator(c)) continue;
+    if (c == '.' && builder.text().empty()) continue;
+    ComponentBuilder attempt = builder;
+    if (attempt.Add(c)) builder = std::move(attempt);
+  }
+  return builder.text().empty() ? std::string("_") : builder.text();
+}
+
 // The process's working directory as the start of a relative name, ready for its first
 // component.
 PathInProgress WorkingDirectoryPath() {
   platform::WorkingDirectory directory = platform::CurrentDirectory();
   if (directory.error != 0) RaiseError(ErrorCode::kDeviceUnavailable);
   PathInProgress path;
-  std::string_view rest = directory.path;
-  while (!rest.empty()) {
-    std::size_t end = rest.find('/', 1);
-    std::string_view text = rest.substr(1, end == std::string_view::npos ? end : end - 1);
-    if (!text.empty()) path.components.push_back({'\\', std::string(text)});
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+  for (std::string_view folder : HostComponents(directory.path)) {
+    path.components.push_back({'\\', WrittenForm(folder)});
   }
   path.components.push_back({'\\', ""});
   for (const PathInProgress::Component& component : path.components) {
@@ -205,21 +229,40 @@ std::string JoinHostPath(const std::string& directory, std::string_view name) {
   return path;
 }
 
+// Whether an entry can be taken without a doubt: it belongs to the running user or to root.
+// An entry that cannot be asked counts as a stranger's.
+bool OwnedByUs(const std::string& directory, const std::string& name) {
+  const platform::EntryOwnerAnswer answer = platform::EntryOwner(JoinHostPath(directory, name));
+  return answer.error == 0 && (answer.owner == 0 || answer.owner == platform::RunningUser());
+}
+
 // The host entry that a component stands for: exactly that name, else one that matches it
-// ignoring case, else one whose 8.3 name it is; among several, the first in byte order.
-const std::string* MatchEntry(std::vector<std::string>& names, const std::string& component) {
+// ignoring case, else one whose 8.3 name it is; among several, the first in byte order. In a
+// shared folder anyone can make a twin that matches before ours (VERSES beside verses), so an
+// entry of another user is taken only when no entry of ours or root's matches in any way.
+const std::string* MatchEntry(std::vector<std::string>& names, const std::string& component,
+                              const std::string& directory) {
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
-    if (name == component) return &name;
+  const std::string upper = ToUpper(component);
+  const auto matchesIn = [&](int way, const std::string& name) {
+    switch (way) {
+      case 0:
+        return name == component;
+      case 1:
+        return ToUpper(name) == upper;
+      default:
+        return ShortName(name) == upper;
+    }
+  };
+  const std::string* stranger = nullptr;
+  for (int way = 0; way < 3; ++way) {
+    for (const std::string& name : names) {
+      if (!matchesIn(way, name)) continue;
+      if (OwnedByUs(directory, name)) return &name;
+      if (stranger == nullptr) stranger = &name;
+    }
   }
-  std::string upper = ToUpper(component);
-  for (const std::string& name : names) {
-    if (ToUpper(name) == upper) return &name;
-  }
-  for (const std::string& name : names) {
-    if (ShortName(name) == upper) return &name;
-  }
-  return nullptr;
+  return stranger;
 }
 
 // The host path of a full name (C:\DIR\NAME.EXT). A directory on the way that cannot be found
@@ -237,9 +280,21 @@ std::string HostPath(const std::string& fullName) {
     }
   }
   components.push_back(std::move(current));
-  // The first component is the empty one in front of the root's separator.
+  // The first component is the empty one in front of the root's separator. As far as the name
+  // follows the working directory as it is written, it is the working directory itself (or one
+  // of the folders above it): matching the written forms again could find a sibling of the same
+  // short form.
   std::string hostPath = "/";
-  for (std::size_t i = 1; i < components.size(); ++i) {
+  std::size_t first = 1;
+  const platform::WorkingDirectory working = platform::CurrentDirectory();
+  if (working.error == 0) {
+    for (std::string_view folder : HostComponents(working.path)) {
+      if (first >= components.size() || components[first] != WrittenForm(folder)) break;
+      hostPath = JoinHostPath(hostPath, folder);
+      ++first;
+    }
+  }
+  for (std::size_t i = first; i < components.size(); ++i) {
     const std::string& component = components[i];
     bool last = i + 1 == components.size();
     if (component.empty()) {
@@ -256,7 +311,7 @@ std::string HostPath(const std::string& fullName) {
       }
       RaiseSystemError(listing.error, SystemStep::kDirectory);
     }
-    const std::string* match = MatchEntry(listing.names, component);
+    const std::string* match = MatchEntry(listing.names, component, hostPath);
     if (match == nullptr && !last) {
       RaiseSystemError(ENOENT, SystemStep::kDirectory);
     }
@@ -719,6 +774,9 @@ ErrorCode ErrorForWholeFile(int error) {
 
 ErrorCode ErrorForSystemAnswer(int error, SystemStep step) {
   switch (error) {
+    case ENOMEM:
+      // The host had no memory for the call.
+      return ErrorCode::kOutOfMemory;
     case EMFILE:
     case ENFILE:
       return ErrorCode::kTooManyFiles;
@@ -726,8 +784,9 @@ ErrorCode ErrorForSystemAnswer(int error, SystemStep step) {
     case ETXTBSY:
     case EAGAIN:
       // Another process holds the file locked or busy.
-      return step == SystemStep::kReadDevice ? ErrorCode::kDeviceIoError
-                                             : ErrorCode::kPermissionDenied;
+      if (step == SystemStep::kReadDevice) return ErrorCode::kDeviceIoError;
+      if (step == SystemStep::kOpenDevice) return ErrorCode::kDeviceUnavailable;
+      return ErrorCode::kPermissionDenied;
     default:
       break;
   }
@@ -740,9 +799,12 @@ ErrorCode ErrorForSystemAnswer(int error, SystemStep step) {
       if (error == ENOENT || error == ENOTDIR) return ErrorCode::kPathNotFound;
       return ErrorCode::kPathFileAccessError;
     case SystemStep::kOpenDevice:
-      if (error == ENOENT || error == ENXIO || error == ENODEV)
-        return ErrorCode::kDeviceUnavailable;
-      return ErrorCode::kPathFileAccessError;
+      // A device that cannot be had at once (absent, busy, without its hardware) is not
+      // waited for.
+      if (error == EACCES || error == EPERM || error == ELOOP) {
+        return ErrorCode::kPathFileAccessError;
+      }
+      return ErrorCode::kDeviceUnavailable;
     case SystemStep::kReadFile:
       return ErrorCode::kPathFileAccessError;
     case SystemStep::kReadDevice:
@@ -829,7 +891,7 @@ std::uint64_t InputPosition(std::int16_t channel) {
 std::optional<std::string> FindFolderEntry(const std::string& hostFolder, std::string_view name) {
   platform::DirectoryListing listing = platform::ListDirectory(hostFolder);
   if (listing.error != 0) RaiseSystemError(listing.error, SystemStep::kDirectory);
-  const std::string* match = MatchEntry(listing.names, std::string(name));
+  const std::string* match = MatchEntry(listing.names, std::string(name), hostFolder);
   if (match == nullptr) return std::nullopt;
   return *match;
 }

@@ -2,10 +2,14 @@
 // programs reaped at close, directory listings, and the swappable system-call table.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/system_calls.h"
@@ -61,12 +65,127 @@ TEST(FilesTest, StartedProgramIsReadAndReapedAtClose) {
   EXPECT_EQ(StartProgram({"pellix-no-such-program"}).error, ENOENT);
 }
 
+// The status of the started program as Close reaped it, through the table.
+int reapedStatus;
+pid_t RecordingWaitpid(pid_t child, int* status, int options) {
+  int own = 0;
+  const pid_t answer = RealSystemCalls().waitpid(child, &own, options);
+  if (answer == child) reapedStatus = own;
+  if (status != nullptr) *status = own;
+  return answer;
+}
+
 TEST(FilesTest, ProgramStillRunningAtCloseIsEnded) {
+  ScopedSystemCalls calls;
+  systemCalls.waitpid = RecordingWaitpid;
+  reapedStatus = 0;
   OpenedInput input = StartProgram({"sleep", "1000"});
   ASSERT_EQ(input.error, 0);
   Close(input);
   EXPECT_EQ(::waitpid(input.processId, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+  ASSERT_TRUE(WIFSIGNALED(reapedStatus));
+  EXPECT_EQ(WTERMSIG(reapedStatus), SIGTERM);
+}
+
+// A program that ignores SIGTERM is killed once the grace period is over; how long the end
+// took is recorded with the test's results.
+TEST(FilesTest, ProgramThatIgnoresTheEndIsKilled) {
+  ScopedSystemCalls calls;
+  systemCalls.waitpid = RecordingWaitpid;
+  reapedStatus = 0;
+  OpenedInput input =
+      StartProgram({"sh", "-c", "trap '' TERM; echo ready; while :; do sleep 0.05; done"});
+  ASSERT_EQ(input.error, 0);
+  unsigned char buffer[6];
+  ASSERT_EQ(Read(input.descriptor, buffer, sizeof buffer).count, 6u);  // the trap is set
+  const auto start = std::chrono::steady_clock::now();
+  Close(input);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  ::testing::Test::RecordProperty("StubbornProgramEndMs", static_cast<int>(took.count()));
+  std::printf("a program ignoring SIGTERM ended after %lld ms\n",
+              static_cast<long long>(took.count()));
+  EXPECT_EQ(::waitpid(input.processId, nullptr, WNOHANG), -1);
+  ASSERT_TRUE(WIFSIGNALED(reapedStatus));
+  EXPECT_EQ(WTERMSIG(reapedStatus), SIGKILL);
+}
+
+// Through the table: SIGTERM, the clock watched while the program lives, SIGKILL when the
+// grace period is over, and nothing more once the program has ended.
+TEST(FilesTest, GracePeriodOnTheClock) {
+  ScopedSystemCalls calls;
+  static std::vector<int> signalsSent;
+  static long long nowMs;
+  static bool ended;
+  static bool endsOnTerm;
+  systemCalls.kill = [](pid_t, int signalNumber) {
+    signalsSent.push_back(signalNumber);
+    if (signalNumber == SIGKILL || endsOnTerm) ended = true;
+    return 0;
+  };
+  systemCalls.waitpid = [](pid_t child, int*, int) { return ended ? child : 0; };
+  systemCalls.clockGettime = [](clockid_t, timespec* now) {
+    *now = {static_cast<time_t>(nowMs / 1000), static_cast<long>(nowMs % 1000) * 1000000L};
+    return 0;
+  };
+  systemCalls.nanosleep = [](const timespec* wanted, timespec*) {
+    nowMs += wanted->tv_sec * 1000 + wanted->tv_nsec / 1000000;
+    return 0;
+  };
+  for (bool onTerm : {true, false}) {
+    SCOPED_TRACE(onTerm);
+    signalsSent.clear();
+    nowMs = 5000;
+    ended = false;
+    endsOnTerm = onTerm;
+    Close({.descriptor = -1, .processId = 4242});
+    if (onTerm) {
+      EXPECT_EQ(signalsSent, std::vector<int>{SIGTERM});
+      EXPECT_EQ(nowMs, 5000);
+    } else {
+      EXPECT_EQ(signalsSent, (std::vector<int>{SIGTERM, SIGKILL}));
+      EXPECT_GE(nowMs, 5000 + kProgramEndGraceMs);
+      EXPECT_LE(nowMs, 5000 + kProgramEndGraceMs + 20);
+    }
+  }
+}
+
+// Every open asks not to wait; what is kept reads waiting again.
+TEST(FilesTest, OpeningNeverWaits) {
+  testing::TempDir dir;
+  const fs::path file = dir.Write("verses.txt", "abc");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  ScopedSystemCalls calls;
+  static std::vector<int> flagsAsked;
+  flagsAsked.clear();
+  systemCalls.open = [](const char* path, int flags) {
+    flagsAsked.push_back(flags);
+    return RealSystemCalls().open(path, flags);
+  };
+  OpenedInput input = OpenFile(file.string());
+  ASSERT_EQ(input.error, 0);
+  EXPECT_EQ(::fcntl(input.descriptor, F_GETFL) & O_NONBLOCK, 0);
+  Close(input);
+  // A FIFO without a writer is refused at once, not waited for.
+  const OpenedInput fifo = OpenFile((dir.path() / "fifo").string());
+  EXPECT_EQ(fifo.error, ENODEV);
+  EXPECT_EQ(fifo.descriptor, -1);
+  input = OpenDevice("/dev/null");
+  ASSERT_EQ(input.error, 0);
+  Close(input);
+  ASSERT_EQ(flagsAsked.size(), 3u);
+  for (int flags : flagsAsked) EXPECT_NE(flags & O_NONBLOCK, 0);
+  // A descriptor that cannot be made to wait again is not kept.
+  systemCalls.fcntl = [](int, int command, int) {
+    if (command == F_SETFL) {
+      errno = EBADF;
+      return -1;
+    }
+    return 0;
+  };
+  EXPECT_EQ(OpenFile(file.string()).error, EBADF);
+  EXPECT_EQ(OpenDevice("/dev/null").error, EBADF);
 }
 
 TEST(FilesTest, DevicesOpenWithoutWaiting) {

@@ -3,10 +3,21 @@
 // system calls are made by swapping entries of the system-call table.
 #include "runtime/text_input.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,16 +73,31 @@ class TextInputTest : public ::testing::Test {
     OpenInput("I", 1, "PELLTEXT.DAT", recordLength);
   }
 
+  // The bytes as a serial line gives them: a character device reached by its device name.
+  void OpenSerialLine(std::string_view bytes) {
+    static std::string line;
+    line = dir.Write("line", bytes).string();
+    platform::systemCalls.open = [](const char*, int flags) {
+      return platform::RealSystemCalls().open(line.c_str(), flags);
+    };
+    platform::systemCalls.fileType = [](int, platform::FileType* type) {
+      *type = platform::FileType::kCharacterDevice;
+      return 0;
+    };
+    OpenInput("I", 1, "COM1:");
+  }
+
   std::vector<std::string> ReadAllLines() {
     std::vector<std::string> lines;
     while (AtEndOfFile(1) == 0) lines.push_back(ReadLine(1));
     return lines;
   }
 
-  // The current directory as the full names show it.
+  // The current directory as the full names show it (the temporary folders have names of
+  // eight characters at most).
   std::string Here() const {
     std::string here = "C:" + fs::current_path().string();
-    for (char& c : here) c = c == '/' ? '\\' : c;
+    for (char& c : here) c = c == '/' ? '\\' : static_cast<char>(std::toupper(c));
     return here;
   }
 
@@ -208,17 +234,13 @@ TEST_F(TextInputTest, RecordLengthSetsTheBlockSize) {
 }
 
 TEST_F(TextInputTest, CharacterDeviceReadsByteByByteAndTakesCtrlZAsData) {
-  platform::systemCalls.fileType = [](int, platform::FileType* type) {
-    *type = platform::FileType::kCharacterDevice;
-    return 0;
-  };
-  Open(
+  OpenSerialLine(
       "AB\x1a"
       "C\r\n");
   EXPECT_EQ(ReadLine(1),
             "AB\x1a"
             "C");
-  EXPECT_EQ(readCalls, 6);  // six bytes, one read each: a file opened by name looks past the CR
+  EXPECT_EQ(readCalls, 5);  // one read per byte, and none past the CR that ends the line
 }
 
 // ============================================================================================
@@ -246,13 +268,13 @@ TEST_F(TextInputTest, ReadFailureNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    platform::systemCalls.fileType =
-        c.characterDevice ? +[](int, platform::FileType* type) {
-          *type = platform::FileType::kCharacterDevice;
-          return 0;
-        }
-                          : platform::RealSystemCalls().fileType;
-    Open("A\r\n");
+    if (c.characterDevice) {
+      OpenSerialLine("A\r\n");
+    } else {
+      platform::systemCalls.open = platform::RealSystemCalls().open;
+      platform::systemCalls.fileType = platform::RealSystemCalls().fileType;
+      Open("A\r\n");
+    }
     readCalls = 0;
     failingRead = 1;
     readError = c.error;
@@ -386,12 +408,44 @@ TEST_F(TextInputTest, FullNameHoldsAtMost128Characters) {
 }
 
 TEST_F(TextInputTest, DeepWorkingDirectoryLeavesNoRoomForARelativeName) {
+  // Eleven folders of eleven characters in their 8.3 form: 132 characters before the name.
   platform::systemCalls.currentDirectory = [](std::string* path) {
-    *path = "/" + std::string(130, 'd');
+    path->clear();
+    for (int i = 0; i < 11; ++i) *path += "/" + std::string(20, 'd');
     return 0;
   };
   EXPECT_RUNTIME_ERROR(NormalizeFileName("X"), 64);
   EXPECT_EQ(NormalizeFileName("\\X"), "C:\\X");
+}
+
+TEST_F(TextInputTest, WorkingDirectoryIsWrittenInItsShortForm) {
+  struct Case {
+    const char* host;
+    const char* full;
+  } cases[] = {
+      {"/"
+       "home/a-rather-long-user-name/Documents/verses",
+       "C:\\HOME\\A-RATHER.-LO\\DOCUMENT.S\\VERSES"},
+      {"/.config/my.verse.files", "C:\\CONFIG\\MY.VER"},
+      {"/+++/a;b", "C:\\_\\AB"},
+      {"/", "C:\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    static std::string host;
+    host = c.host;
+    platform::systemCalls.currentDirectory = [](std::string* path) {
+      *path = host;
+      return 0;
+    };
+    EXPECT_EQ(NormalizeFileName("X"), std::string(c.full) + (host == "/" ? "X" : "\\X"));
+  }
+  // A folder of 130 characters is twelve.
+  platform::systemCalls.currentDirectory = [](std::string* path) {
+    *path = "/" + std::string(130, 'd');
+    return 0;
+  };
+  EXPECT_EQ(NormalizeFileName("X"), "C:\\DDDDDDDD.DDD\\X");
 }
 
 TEST_F(TextInputTest, UnreadableWorkingDirectoryIsAnUnavailableDevice) {
@@ -495,6 +549,146 @@ TEST_F(TextInputTest, TooManyFilesWhileListingADirectory) {
   EXPECT_RUNTIME_ERROR(OpenInput("I", 1, "SUB\\FILE.TXT"), 67);
 }
 
+// Owners through the table: the running user is 1000; the entries named in `strangers` belong
+// to user 1234, those in `rootOwned` to root, every other to the running user.
+std::vector<std::string> strangers;
+std::vector<std::string> rootOwned;
+bool ownerUnknown = false;
+int OwnerOfEntry(const char* path, uid_t* owner) {
+  if (ownerUnknown) {
+    errno = EACCES;
+    return -1;
+  }
+  const std::string name = fs::path(path).filename().string();
+  *owner = 1000;
+  if (std::find(strangers.begin(), strangers.end(), name) != strangers.end()) *owner = 1234;
+  if (std::find(rootOwned.begin(), rootOwned.end(), name) != rootOwned.end()) *owner = 0;
+  return 0;
+}
+
+TEST_F(TextInputTest, StrangersTwinIsTakenLast) {
+  platform::systemCalls.entryOwner = OwnerOfEntry;
+  platform::systemCalls.geteuid = [] { return uid_t{1000}; };
+  for (const char* folder : {"VERSES", "verses", "Verses", "VERSEFILES", "other", "OTHER"}) {
+    dir.Write(std::string(folder) + "/pelltext.dat", std::string(folder) + "\r\n");
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> strangers;
+    std::vector<std::string> rootOwned;
+    const char* line;
+  } cases[] = {
+      // Ours is taken before a stranger's that matches better.
+      {"verses\\pelltext.dat", {"VERSES"}, {}, "Verses"},
+      {"verses\\pelltext.dat", {"VERSES", "Verses"}, {}, "verses"},
+      {"VERSEFIL.ES\\pelltext.dat", {}, {}, "VERSEFILES"},
+      {"versefil.es\\pelltext.dat", {"VERSEFILES"}, {}, "VERSEFILES"},
+      // Root's is as good as ours; among ours the usual order holds.
+      {"verses\\pelltext.dat", {}, {"VERSES"}, "VERSES"},
+      {"verses\\pelltext.dat", {"Verses"}, {"VERSES"}, "VERSES"},
+      // Only strangers' match: the first of theirs in the usual order.
+      {"verses\\pelltext.dat", {"VERSES", "Verses", "verses"}, {}, "VERSES"},
+      {"OTHER\\pelltext.dat", {"OTHER"}, {}, "other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << " strangers " << c.strangers.size());
+    strangers = c.strangers;
+    rootOwned = c.rootOwned;
+    OpenInput("I", 1, c.name);
+    EXPECT_EQ(ReadLine(1), c.line);
+    CloseAll();
+  }
+  // An entry whose owner cannot be told counts as a stranger's: the usual order decides.
+  ownerUnknown = true;
+  OpenInput("I", 1, "verses\\pelltext.dat");
+  EXPECT_EQ(ReadLine(1), "VERSES");
+  ownerUnknown = false;
+}
+
+// On the host: a twin made by `nobody` beside our folder is not taken. Needs root to make it.
+TEST_F(TextInputTest, StrangersTwinOnTheHost) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a folder of another user takes root";
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
+  dir.Write("verses/pelltext.dat", "ours\r\n");
+  dir.Write("VERSES/pelltext.dat", "planted\r\n");
+  ASSERT_EQ(::chown((dir.path() / "VERSES").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(::chown((dir.path() / "VERSES/pelltext.dat").c_str(), nobody->pw_uid, nobody->pw_gid),
+            0);
+  OpenInput("I", 1, "verses\\pelltext.dat");
+  EXPECT_EQ(ReadLine(1), "ours");
+}
+
+// Folders that share their short form: the working directory is the one found, never a
+// sibling that the short form would match first.
+TEST_F(TextInputTest, WorkingDirectoryIsFoundNotMatched) {
+  const std::string sibling = "a folder with a long name - first";
+  const std::string here = "a folder with a long name - second";
+  dir.Write(sibling + "/pelltext.dat", "sibling\r\n");
+  dir.Write(here + "/pelltext.dat", "here\r\n");
+  fs::current_path(dir.path() / here);
+  const std::string fullName = NormalizeFileName("pelltext.dat");
+  for (const std::string& name : {std::string("PELLTEXT.DAT"), fullName}) {
+    SCOPED_TRACE(name);
+    OpenInput("I", 1, name);
+    EXPECT_EQ(ReadLine(1), "here");
+    CloseAll();
+  }
+  // Above the working directory the usual look-up goes on.
+  fs::current_path(dir.path());
+  OpenInput("I", 1, "A FOLDER. WI\\pelltext.dat");
+  EXPECT_EQ(ReadLine(1), "sibling");
+}
+
+// For random trees of long names that collide in their short forms, in any case and with
+// characters no name may hold, a name built from the working directory opens the file there.
+TEST_F(TextInputTest, NamesFromTheWorkingDirectoryOpenThere) {
+  std::mt19937 random(20261212);
+  const std::vector<std::string> stems = {"Verse Collection ", "verse collection ",
+                                          "VERSE.COLLECTION.", ".hidden verses ",
+                                          "a+b;c=d ",          "x"};
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    testing::TempDir tree;
+    fs::path where = tree.path();
+    const int depth = 1 + static_cast<int>(random() % 6);
+    for (int level = 0; level < depth; ++level) {
+      // Siblings whose names differ only far behind their eighth character, or in case.
+      const std::string stem = stems[random() % stems.size()];
+      const int siblings = 1 + static_cast<int>(random() % 3);
+      const int chosen = static_cast<int>(random() % static_cast<unsigned>(siblings));
+      for (int sibling = 0; sibling < siblings; ++sibling) {
+        const fs::path folder = where / (stem + std::to_string(sibling));
+        fs::create_directories(folder);
+        std::ofstream(folder / "PELLTEXT.DAT") << "decoy " << level << "\r\n";
+      }
+      where /= stem + std::to_string(chosen);
+    }
+    fs::remove(where / "PELLTEXT.DAT");
+    std::ofstream(where / (random() % 2 ? "pelltext.dat" : "PellText.Dat")) << "here\r\n";
+    fs::current_path(where);
+    std::string fullName;
+    try {
+      fullName = NormalizeFileName("pelltext.dat");
+    } catch (const RuntimeError& error) {
+      // A tree too deep for a full name is refused as a bad name, never found elsewhere.
+      EXPECT_EQ(error.number(), 64);
+      continue;
+    }
+    for (const std::string& name : {std::string("pelltext.dat"), fullName}) {
+      SCOPED_TRACE(name + " in " + where.string());
+      try {
+        OpenInput("I", 1, name);
+        EXPECT_EQ(ReadLine(1), "here");
+      } catch (const RuntimeError& error) {
+        ADD_FAILURE() << "run-time error " << error.number();
+      }
+      CloseAll();
+    }
+    fs::current_path(dir.path());
+  }
+}
+
 TEST_F(TextInputTest, UnreadableDirectoryStillFindsAnExactName) {
   dir.Write("SUB/FILE.TXT", "x\r\n");
   platform::systemCalls.listDirectory = [](const char*, std::vector<std::string>*) {
@@ -518,9 +712,11 @@ TEST_F(TextInputTest, SystemAnswersAsRunTimeErrors) {
       {ELOOP, kOpen, 75},        {ENAMETOOLONG, kOpen, 75}, {ENOENT, kDirectory, 76},
       {ENOTDIR, kDirectory, 76}, {EMFILE, kDirectory, 67},  {EACCES, kDirectory, 75},
       {ENOENT, kOpenDevice, 68}, {ENXIO, kOpenDevice, 68},  {ENODEV, kOpenDevice, 68},
-      {EACCES, kOpenDevice, 75}, {EBUSY, kOpenDevice, 70},  {EMFILE, kOpenDevice, 67},
+      {EACCES, kOpenDevice, 75}, {EBUSY, kOpenDevice, 68},  {EMFILE, kOpenDevice, 67},
+      {EAGAIN, kOpenDevice, 68}, {EIO, kOpenDevice, 68},    {EPERM, kOpenDevice, 75},
       {EIO, kReadFile, 75},      {EAGAIN, kReadFile, 70},   {EISDIR, kReadFile, 75},
-      {EIO, kReadDevice, 57},    {EAGAIN, kReadDevice, 57},
+      {EIO, kReadDevice, 57},    {EAGAIN, kReadDevice, 57}, {ENOMEM, kOpen, 7},
+      {ENOMEM, kDirectory, 7},   {ENOMEM, kOpenDevice, 7},  {ENOMEM, kReadFile, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.error << " at " << static_cast<int>(c.step));
@@ -598,6 +794,27 @@ TEST_F(TextInputTest, SerialPortsAreTheHostsSerialLines) {
   EXPECT_EQ(asked, "/dev/tty");
 }
 
+// A port is opened without waiting for a carrier; one that cannot be had at once (busy, locked,
+// without its hardware) is unavailable rather than waited for.
+TEST_F(TextInputTest, SerialPortThatCannotBeHadAtOnce) {
+  static int refusal;
+  static int flagsAsked;
+  platform::systemCalls.open = [](const char*, int flags) {
+    flagsAsked = flags;
+    errno = refusal;
+    return -1;
+  };
+  for (int error : {EBUSY, EAGAIN, EIO, ENXIO, ENODEV, ENOENT}) {
+    SCOPED_TRACE(error);
+    refusal = error;
+    flagsAsked = 0;
+    EXPECT_RUNTIME_ERROR(OpenInput("I", 1, "COM1:"), 68);
+    EXPECT_NE(flagsAsked & O_NONBLOCK, 0);
+  }
+  refusal = EACCES;
+  EXPECT_RUNTIME_ERROR(OpenInput("I", 1, "COM2:"), 75);
+}
+
 TEST_F(TextInputTest, PipeReadsAStartedProgramsOutput) {
   OpenInput("I", 1, "PIPE:printf A\\r\\nB\\nC\\r\\n\\032D");
   EXPECT_EQ(ReadAllLines(), (Lines{"A", "B\nC"}));
@@ -637,10 +854,49 @@ TEST_F(TextInputTest, DeviceNamesAreRemovedFromTheCounter) {
   EXPECT_NE(output.bytes().find("Feature removed"), std::string::npos) << output.bytes();
 }
 
-TEST_F(TextInputTest, CharacterDeviceOpenedByName) {
-  OpenInput("I", 1, "\\DEV\\NULL");
-  EXPECT_EQ(AtEndOfFile(1), -1);
-  EXPECT_RUNTIME_ERROR(ReadLine(1), 62);
+// A name of a file leads to a regular file: a FIFO (which would wait for a writer for ever), a
+// socket, or a device reached through a name is refused like a directory, at once.
+TEST_F(TextInputTest, OnlyRegularFilesByName) {
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (dir.path() / "socket").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 1), 0);
+  fs::create_symlink("/dev/zero", dir.path() / "zero");
+  fs::create_symlink("/dev/null", dir.path() / "null");
+  fs::create_symlink("fifo", dir.path() / "pelltext.dat");
+  const int before = OpenDescriptors();
+  for (const char* name : {"FIFO", "SOCKET", "ZERO", "NULL", "PELLTEXT.DAT", "\\DEV\\NULL",
+                           "\\DEV\\ZERO", "\\DEV\\URANDOM"}) {
+    SCOPED_TRACE(name);
+    EXPECT_RUNTIME_ERROR(OpenInput("I", 1, name), 75);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  ::close(listening);
+  // Through the table: whatever the open gives that is not a regular file is closed again.
+  static std::vector<int> closed;
+  closed.clear();
+  platform::systemCalls.close = [](int descriptor) {
+    closed.push_back(descriptor);
+    return platform::RealSystemCalls().close(descriptor);
+  };
+  for (platform::FileType type : {platform::FileType::kPipe, platform::FileType::kCharacterDevice,
+                                  platform::FileType::kOther}) {
+    static platform::FileType told;
+    told = type;
+    platform::systemCalls.fileType = [](int, platform::FileType* answer) {
+      *answer = told;
+      return 0;
+    };
+    dir.Write("plain", "x\r\n");
+    EXPECT_RUNTIME_ERROR(OpenInput("I", 1, "PLAIN"), 75);
+  }
+  EXPECT_EQ(closed.size(), 3u);
 }
 
 TEST_F(TextInputTest, NoDescriptorIsLeft) {

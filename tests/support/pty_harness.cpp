@@ -77,6 +77,7 @@ PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& argum
   }
   if (options.term) environment.push_back("TERM=" + *options.term);
   if (options.noColor) environment.push_back("NO_COLOR=" + *options.noColor);
+  environment.insert(environment.end(), options.environment.begin(), options.environment.end());
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -103,12 +104,26 @@ PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& argum
       ::dup2(file, 1);
       ::close(file);
     }
+    if (!options.standardInputFile.empty()) {
+      int file = ::open(options.standardInputFile.c_str(), O_RDONLY);
+      if (file < 0) ::_exit(126);
+      ::dup2(file, 0);
+      ::close(file);
+    }
+    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
+      ::_exit(126);
+    }
     if (options.openFileLimit > 0) {
       // The limit counts from the standard handles: nothing else inherited takes a place.
       ::close_range(3, ~0U, 0);
       const rlimit limit = {static_cast<rlim_t>(options.openFileLimit),
                             static_cast<rlim_t>(options.openFileLimit)};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+    }
+    if (options.addressSpaceLimitKb > 0) {
+      const rlim_t bytes = static_cast<rlim_t>(options.addressSpaceLimitKb) * 1024;
+      const rlimit limit = {bytes, bytes};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);

@@ -33,6 +33,14 @@ struct PtyOptions {
   bool silentTerminal = false;
   // The program's limit on open descriptors (RLIMIT_NOFILE); 0 leaves the limit alone.
   int openFileLimit = 0;
+  // Standard input comes from this file instead; the terminal stays the controlling terminal.
+  std::string standardInputFile;
+  // The program starts in this folder instead of the test's working directory.
+  std::string workingDirectory;
+  // The program's limit on its address space (RLIMIT_AS) in kilobytes; 0 leaves it alone.
+  long addressSpaceLimitKb = 0;
+  // Further environment entries ("NAME=value").
+  std::vector<std::string> environment;
 };
 
 struct TerminalCell {
