@@ -79,6 +79,13 @@ std::unique_ptr<TerminalSession> OpenControllingTerminal() {
   rows = std::min(rows, kLargestSide);
 
   BeginTerminal(fd, mode);
+  // Keys typed while the run goes on are kept for the shell, not echoed into what it draws.
+  // In the background the mode is the shell's.
+  if (InForeground(fd)) {
+    termios quiet = mode;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    SetRunMode(fd, quiet);
+  }
   std::unique_ptr<Screen> screen;
   if (IsTeletype()) {
     screen = std::make_unique<Teletype>(fd, columns, rows, LineEnd(mode));

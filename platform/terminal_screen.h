@@ -74,6 +74,7 @@ class TerminalScreen final : public Screen {
   void PayBlanks(OwedBlanks& owed, int upTo);
   void PayAllBlanks();
   void NoteCursor();
+  std::string ResumeBytes();
 
   int descriptor_;
   int columns_;
@@ -99,6 +100,13 @@ class TerminalScreen final : public Screen {
   // The terminal's cursor after the last write.
   int sentRow_ = kUnknown;
   int sentColumn_ = kUnknown;
+  // What the terminal showed when the buffer was begun: the buffer's bytes take it as given.
+  int startRow_ = kUnknown;
+  int startColumn_ = kUnknown;
+  int startAttribute_ = kUnknown;
+  // The console drew or placed its cursor: only then is the terminal's cursor placed at the end,
+  // since another program (pellix2 | cat) may be writing to the same terminal.
+  bool placed_ = false;
 };
 
 }  // namespace pellix::platform
