@@ -73,6 +73,7 @@ enum class Event {
 struct EventCase {
   Phase phase;
   Event event;
+  bool teletype;  // TERM=dumb: no question, no colours, no cursor moves
 };
 
 std::string Name(const ::testing::TestParamInfo<EventCase>& info) {
@@ -80,7 +81,7 @@ std::string Name(const ::testing::TestParamInfo<EventCase>& info) {
   static const char* const events[] = {"CtrlC",     "CtrlBackslash", "StopAndContinue", "Hangup",
                                        "Terminate", "Resize",        "LateReply"};
   return std::string(phases[static_cast<int>(info.param.phase)]) +
-         events[static_cast<int>(info.param.event)];
+         events[static_cast<int>(info.param.event)] + (info.param.teletype ? "Teletype" : "");
 }
 
 class TerminalEvents : public ::testing::TestWithParam<EventCase> {
@@ -89,8 +90,9 @@ class TerminalEvents : public ::testing::TestWithParam<EventCase> {
 };
 
 TEST_P(TerminalEvents, LeaveTheTerminalAsItWas) {
-  const auto [phase, event] = GetParam();
+  const auto [phase, event, teletype] = GetParam();
   PtyOptions options;
+  if (teletype) options.term = "dumb";
   options.screenLines = {"$ before"};
   options.cursorRow = 1;
   // The question is out for a while when the terminal answers late; a reply after the second
@@ -187,7 +189,11 @@ std::vector<EventCase> AllEventCases() {
   for (Phase phase : {Phase::kQuestion, Phase::kOutput, Phase::kPrompt}) {
     for (Event event : {Event::kCtrlC, Event::kCtrlBackslash, Event::kStopAndContinue,
                         Event::kHangup, Event::kTerminate, Event::kResize, Event::kLateReply}) {
-      cases.push_back({phase, event});
+      cases.push_back({phase, event, false});
+      // A teletype is asked nothing.
+      if (phase != Phase::kQuestion && event != Event::kLateReply) {
+        cases.push_back({phase, event, true});
+      }
     }
   }
   return cases;
@@ -195,6 +201,26 @@ std::vector<EventCase> AllEventCases() {
 
 INSTANTIATE_TEST_SUITE_P(EachPhaseAndEvent, TerminalEvents, ::testing::ValuesIn(AllEventCases()),
                          Name);
+
+// Keys typed while the verse is drawn are not echoed into it; they wait for the shell.
+TEST(TerminalKeys, TypedDuringTheRunStayForTheShellUnseen) {
+  for (const char* term : {"xterm", "dumb"}) {
+    SCOPED_TRACE(term);
+    testing::TempDir folder;
+    folder.Write("PELLTEXT.DAT", VerseFile(4000));
+    PtyOptions options;
+    options.term = term;
+    PtyRun run(kPellix2, {folder.path().string()}, options);
+    ASSERT_TRUE(run.WaitForText("Verse line ")) << run.ScreenText();
+    run.Type("qq\r");
+    ASSERT_TRUE(run.WaitForExit()) << run.ScreenText();
+    EXPECT_EQ(run.exitStatus(), 0);
+    // Nothing the terminal showed was an echo of them.
+    EXPECT_EQ(run.received().find("qq"), std::string::npos);
+    EXPECT_EQ(run.PendingInput(), 3);
+    ExpectSameMode(run.modeBefore(), run.ModeNow());
+  }
+}
 
 class TerminalAnswers : public ::testing::Test {
  protected:
