@@ -180,6 +180,12 @@ TEST_P(TerminalEvents, LeaveTheTerminalAsItWas) {
     EXPECT_EQ(run.exitStatus(), 0) << run.ScreenText();
     const std::string last = "Verse line " + std::to_string(verseLines) + " ";
     EXPECT_NE(run.ScreenText().find(last), std::string::npos) << run.ScreenText();
+    // Drawn in the verse's colour to the end, also after a stop reset the terminal's colours.
+    for (int row = 0; row < kRows; ++row) {
+      if (run.RowText(row).starts_with(last)) {
+        EXPECT_EQ(run.Cell(row, 0).foreground, teletype ? -1 : testing::kAnsiOfPcColor[14]);
+      }
+    }
   }
   ExpectTerminalAsBefore(run);
 }
