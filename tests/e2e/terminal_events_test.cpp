@@ -5,6 +5,7 @@
 // the terminal is as it was before the run, nothing of a reply is on the screen or left for the
 // shell, and the run ends as the event calls for.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <csignal>
 #include <string>
@@ -57,6 +58,15 @@ void ExpectTerminalAsBefore(PtyRun& run, const std::string& echoedKeys = "") {
   EXPECT_EQ(cell.foreground, -1);
   EXPECT_EQ(cell.background, -1);
   EXPECT_FALSE(cell.blink);
+}
+
+// The prompt reads its key: the terminal hands over each byte as it comes.
+bool WaitForTheKeyMode(PtyRun& run) {
+  for (int tries = 0; tries < 250; ++tries) {
+    if ((run.ModeNow().c_lflag & ICANON) == 0) return true;
+    if (!run.StillRunningAfter(20)) return false;
+  }
+  return false;
 }
 
 enum class Phase { kQuestion, kOutput, kPrompt };
@@ -121,7 +131,7 @@ TEST_P(TerminalEvents, LeaveTheTerminalAsItWas) {
       break;
     case Phase::kPrompt:
       ASSERT_TRUE(run.WaitForText("Hit any key to return to system")) << run.ScreenText();
-      ASSERT_TRUE(run.StillRunningAfter(700));  // the prompt reads keys by now
+      ASSERT_TRUE(WaitForTheKeyMode(run));
       break;
   }
 
@@ -168,7 +178,10 @@ TEST_P(TerminalEvents, LeaveTheTerminalAsItWas) {
     // prompt waits again in its mode: one key, no Enter, nothing echoed.
     const bool keyPressed = event == Event::kCtrlC || event == Event::kCtrlBackslash;
     if (!keyPressed) {
-      ASSERT_TRUE(run.StillRunningAfter(event == Event::kLateReply ? 1500 : 100));
+      if (event == Event::kLateReply) {
+        ASSERT_TRUE(run.StillRunningAfter(1500));
+      }
+      ASSERT_TRUE(WaitForTheKeyMode(run));
       run.Type("x");
       ASSERT_TRUE(run.WaitForExit(3000)) << "the prompt took no single key";
       EXPECT_EQ(run.ScreenText().find("x\n"), std::string::npos) << "the key was echoed";
