@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,12 +87,20 @@ struct EventCase {
   bool teletype;  // TERM=dumb: no question, no colours, no cursor moves
 };
 
-std::string Name(const ::testing::TestParamInfo<EventCase>& info) {
+std::string Name(const EventCase& c) {
   static const char* const phases[] = {"Question", "Output", "Prompt"};
   static const char* const events[] = {"CtrlC",     "CtrlBackslash", "StopAndContinue", "Hangup",
                                        "Terminate", "Resize",        "LateReply"};
-  return std::string(phases[static_cast<int>(info.param.phase)]) +
-         events[static_cast<int>(info.param.event)] + (info.param.teletype ? "Teletype" : "");
+  return std::string(phases[static_cast<int>(c.phase)]) + events[static_cast<int>(c.event)] +
+         (c.teletype ? "Teletype" : "");
+}
+
+std::string TestName(const ::testing::TestParamInfo<EventCase>& info) {
+  return Name(info.param);
+}
+
+void PrintTo(const EventCase& c, std::ostream* out) {
+  *out << Name(c);
 }
 
 class TerminalEvents : public ::testing::TestWithParam<EventCase> {
@@ -219,7 +228,7 @@ std::vector<EventCase> AllEventCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPhaseAndEvent, TerminalEvents, ::testing::ValuesIn(AllEventCases()),
-                         Name);
+                         TestName);
 
 // Keys typed while the verse is drawn are not echoed into it; they wait for the shell.
 TEST(TerminalKeys, TypedDuringTheRunStayForTheShellUnseen) {
