@@ -57,7 +57,8 @@ const char* LineEnd(const termios& mode) {
 
 std::unique_ptr<TerminalSession> OpenControllingTerminal() {
   if (TerminalInUse()) return nullptr;  // one session per process
-  const int fd = systemCalls.open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Our own descriptor of the terminal, so not blocking touches nobody else's.
+  const int fd = systemCalls.open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   termios mode;
   if (systemCalls.tcgetattr(fd, &mode) != 0) {

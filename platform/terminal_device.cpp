@@ -12,6 +12,7 @@ namespace pellix::platform {
 namespace {
 
 constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int kWriteRetryMs = 50;
 
 // Everything the restore routine reads, kept where a signal handler may read it.
 struct RestoreState {
@@ -52,11 +53,18 @@ void AppendText(char* buffer, std::size_t& length, const char* text) {
   while (*text != '\0') buffer[length++] = *text++;
 }
 
-// Async-signal-safe: a fixed buffer and write only.
+// Async-signal-safe. The terminal's descriptor does not block: a terminal that takes nothing
+// more is waited for and tried again now and then, since the room that the line discipline
+// frees when it drops output (at Ctrl-C or Ctrl-\) wakes no writer that blocks.
 void WriteBytes(int descriptor, const char* next, std::size_t length) {
   while (length > 0) {
     long written = systemCalls.write(descriptor, next, length);
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd entry{descriptor, POLLOUT, 0};
+      systemCalls.poll(&entry, 1, kWriteRetryMs);
+      continue;
+    }
     if (written <= 0) break;
     next += written;
     length -= static_cast<std::size_t>(written);
@@ -335,12 +343,7 @@ HeldSignals::~HeldSignals() {
 }
 
 void WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    long written = systemCalls.write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // the terminal is gone: nothing more to show
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  WriteBytes(descriptor, bytes.data(), bytes.size());
 }
 
 long long SteadyMilliseconds() {

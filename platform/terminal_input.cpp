@@ -72,8 +72,11 @@ bool ReadKey(int descriptor, bool& wasReply) {
   unsigned char key = 0;
   long got;
   do {
+    // The descriptor does not block: wait for the key first.
+    pollfd entry{descriptor, POLLIN, 0};
+    systemCalls.poll(&entry, 1, -1);
     got = systemCalls.read(descriptor, &key, 1);
-  } while (got < 0 && errno == EINTR);
+  } while (got < 0 && (errno == EINTR || errno == EAGAIN));
   if (got != 1) return false;
   wasReply = false;
   const bool owed = ReplyOwed();
