@@ -80,11 +80,14 @@ std::unique_ptr<TerminalSession> OpenControllingTerminal() {
   rows = std::min(rows, kLargestSide);
 
   BeginTerminal(fd, mode);
-  // Keys typed while the run goes on are kept for the shell, not echoed into what it draws.
-  // In the background the mode is the shell's.
+  // Keys typed while the run goes on are kept for the shell, not echoed into what it draws;
+  // Ctrl-C and Ctrl-\ (ignored) and Ctrl-Z do not make the terminal drop output already
+  // written, which could cut a sequence in two and leave a scroll region behind. In the
+  // background the mode is the shell's.
   if (InForeground(fd)) {
     termios quiet = mode;
     quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    quiet.c_lflag |= NOFLSH;
     SetRunMode(fd, quiet);
   }
   std::unique_ptr<Screen> screen;
