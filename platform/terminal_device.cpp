@@ -95,6 +95,7 @@ void UndoDrawing(int descriptor) {
 void AwaitOwedReply(int descriptor) {
   termios quiet = state.foundMode;
   quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  quiet.c_lflag |= NOFLSH;  // a key meanwhile must not drop the sequences just sent
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
   if (systemCalls.tcsetattr(descriptor, TCSANOW, &quiet) != 0) return;
