@@ -16,7 +16,6 @@ HostProcess::HostProcess() : terminal_(OpenControllingTerminal()), standardOutpu
   host_.outputRedirected = IsRedirected(STDOUT_FILENO);
   host_.inputRedirected = IsRedirected(STDIN_FILENO);
   host_.no87 = EnvironmentValue("NO87");
-  host_.ownsProcessSignals = true;
 }
 
 HostProcess::~HostProcess() = default;

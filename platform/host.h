@@ -25,9 +25,6 @@ struct Host {
   bool inputRedirected = false;
   std::optional<std::string> no87;
   StartUpFault startUpFault = StartUpFault::kNone;
-  // The real process sets Ctrl-C, Ctrl-Break and SIGPIPE to be ignored; tests running in-process
-  // keep theirs.
-  bool ownsProcessSignals = false;
 };
 
 class TerminalSession;

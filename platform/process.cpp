@@ -12,7 +12,8 @@ void IgnoreInterrupts() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  for (int signal : {SIGINT, SIGQUIT, SIGPIPE}) systemCalls.sigaction(signal, &ignore, nullptr);
+  for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ})
+    systemCalls.sigaction(signal, &ignore, nullptr);
 }
 
 bool IsRedirected(int descriptor) {

@@ -8,7 +8,8 @@
 namespace pellix::platform {
 
 // Ctrl-C (SIGINT) and Ctrl-Break (SIGQUIT) do not interrupt a run; a write to a closed pipe
-// fails instead of ending the process (SIGPIPE).
+// (SIGPIPE) or past the file-size limit (SIGXFSZ) fails instead of ending the process. Called
+// first thing, before the process writes or asks anything.
 void IgnoreInterrupts();
 
 // A standard handle is redirected when it is not a terminal.

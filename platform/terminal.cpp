@@ -57,7 +57,8 @@ const char* LineEnd(const termios& mode) {
 
 std::unique_ptr<TerminalSession> OpenControllingTerminal() {
   if (TerminalInUse()) return nullptr;  // one session per process
-  const int fd = systemCalls.open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Our own descriptor of the terminal, so not blocking touches nobody else's.
+  const int fd = systemCalls.open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   termios mode;
   if (systemCalls.tcgetattr(fd, &mode) != 0) {
@@ -79,6 +80,16 @@ std::unique_ptr<TerminalSession> OpenControllingTerminal() {
   rows = std::min(rows, kLargestSide);
 
   BeginTerminal(fd, mode);
+  // Keys typed while the run goes on are kept for the shell, not echoed into what it draws;
+  // Ctrl-C and Ctrl-\ (ignored) and Ctrl-Z do not make the terminal drop output already
+  // written, which could cut a sequence in two and leave a scroll region behind. In the
+  // background the mode is the shell's.
+  if (InForeground(fd)) {
+    termios quiet = mode;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+    quiet.c_lflag |= NOFLSH;
+    SetRunMode(fd, quiet);
+  }
   std::unique_ptr<Screen> screen;
   if (IsTeletype()) {
     screen = std::make_unique<Teletype>(fd, columns, rows, LineEnd(mode));

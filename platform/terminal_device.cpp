@@ -11,11 +11,14 @@ namespace pellix::platform {
 
 namespace {
 
+constexpr int kStoppingSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr int kWriteRetryMs = 50;
+
 // Everything the restore routine reads, kept where a signal handler may read it.
 struct RestoreState {
   volatile std::sig_atomic_t descriptor = -1;
   volatile std::sig_atomic_t restored = 1;
-  volatile std::sig_atomic_t modeAltered = 0;  // savedMode must be put back
+  volatile std::sig_atomic_t modeChanged = 0;  // the run's mode is not the found one
   volatile std::sig_atomic_t drawn = 0;        // sequences were sent
   volatile std::sig_atomic_t coloured = 0;     // the terminal's attributes are not reset
   volatile std::sig_atomic_t regionSet = 0;    // a scroll region may be in force
@@ -23,10 +26,15 @@ struct RestoreState {
   volatile std::sig_atomic_t cursorInPlace = 1;  // the cursor stands at the console's cursor
   volatile std::sig_atomic_t consoleRow = 0;     // the console's cursor, 0-based
   volatile std::sig_atomic_t consoleColumn = 0;
+  volatile std::sig_atomic_t replyOwed = 0;
+  volatile std::sig_atomic_t replyStage = 0;  // how much of the closing reply has come
+  volatile long long replyDeadline = 0;
+  volatile std::sig_atomic_t resumed = 0;
   termios foundMode{};  // as the terminal was taken over
-  termios savedMode{};  // what the restore routine puts back
+  termios runMode{};    // what the run works in, entered again after a stop
   struct sigaction previousHangup {};
   struct sigaction previousTerminate {};
+  struct sigaction previousStop[3]{};
 };
 
 RestoreState state;
@@ -45,7 +53,24 @@ void AppendText(char* buffer, std::size_t& length, const char* text) {
   while (*text != '\0') buffer[length++] = *text++;
 }
 
-// Async-signal-safe: a fixed buffer and write only.
+// Async-signal-safe. The terminal's descriptor does not block: a terminal that takes nothing
+// more is waited for and tried again now and then, since the room that the line discipline
+// frees when it drops output (at Ctrl-C or Ctrl-\) wakes no writer that blocks.
+void WriteBytes(int descriptor, const char* next, std::size_t length) {
+  while (length > 0) {
+    long written = systemCalls.write(descriptor, next, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd entry{descriptor, POLLOUT, 0};
+      systemCalls.poll(&entry, 1, kWriteRetryMs);
+      continue;
+    }
+    if (written <= 0) break;
+    next += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
 void UndoDrawing(int descriptor) {
   char bytes[64];
   std::size_t length = 0;
@@ -59,14 +84,52 @@ void UndoDrawing(int descriptor) {
     AppendText(bytes, length, "H");
   }
   if (state.cursorHidden) AppendText(bytes, length, "\x1b[?25h");
-  const char* next = bytes;
-  while (length > 0) {
-    long written = systemCalls.write(descriptor, next, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    next += written;
-    length -= static_cast<std::size_t>(written);
+  WriteBytes(descriptor, bytes, length);
+  state.regionSet = 0;
+  state.coloured = 0;
+  state.cursorInPlace = 1;
+}
+
+// Async-signal-safe: reads what comes until the closing reply or the deadline, with echo off,
+// and drops it. Keys typed before the reply's last byte go with it.
+void AwaitOwedReply(int descriptor) {
+  termios quiet = state.foundMode;
+  quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  quiet.c_lflag |= NOFLSH;  // a key meanwhile must not drop the sequences just sent
+  quiet.c_cc[VMIN] = 0;
+  quiet.c_cc[VTIME] = 0;
+  if (systemCalls.tcsetattr(descriptor, TCSANOW, &quiet) != 0) return;
+  state.modeChanged = 1;
+  while (state.replyOwed && AwaitInput(descriptor, state.replyDeadline)) {
+    unsigned char byte = 0;
+    const long got = systemCalls.read(descriptor, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    NoteReplyByte(byte);
   }
+  state.replyOwed = 0;
+}
+
+// Async-signal-safe: the terminal as the run found it, for a stop or the end. In the
+// background the mode in force is the shell's, and stays.
+void LeaveTerminal() {
+  const int descriptor = state.descriptor;
+  if (descriptor < 0 || state.restored) return;
+  if (state.drawn) UndoDrawing(descriptor);
+  if (!InForeground(descriptor)) return;
+  if (state.replyOwed) AwaitOwedReply(descriptor);
+  if (state.modeChanged) systemCalls.tcsetattr(descriptor, TCSANOW, &state.foundMode);
+}
+
+// Async-signal-safe: the run's state again after a stop, unless the process now runs in the
+// background, where the terminal is the shell's (a later stop and continue brings it back).
+void EnterTerminalAgain() {
+  const int descriptor = state.descriptor;
+  if (descriptor < 0 || state.restored) return;
+  state.resumed = 1;
+  if (!InForeground(descriptor)) return;
+  if (state.modeChanged) systemCalls.tcsetattr(descriptor, TCSANOW, &state.runMode);
+  if (state.drawn && state.cursorHidden) WriteBytes(descriptor, "\x1b[?25l", 6);
 }
 
 extern "C" void RestoreAtExit() {
@@ -85,14 +148,43 @@ extern "C" void EndBySignal(int signalNumber) {
   errno = savedErrno;
 }
 
-void CatchEndingSignal(int signalNumber, struct sigaction* previous) {
+// Leaves the terminal sane, stops as the signal would have stopped us, and once continued
+// enters the run's state again. In an orphaned process group the stop does not happen and the
+// run simply goes on.
+extern "C" void StopBySignal(int signalNumber) {
+  const int savedErrno = errno;
+  LeaveTerminal();
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  struct sigaction ours {};
+  systemCalls.sigaction(signalNumber, &standard, &ours);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  systemCalls.sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  (void)systemCalls.raise(signalNumber);  // stopped here until continued
+  systemCalls.sigprocmask(SIG_BLOCK, &only, nullptr);
+  systemCalls.sigaction(signalNumber, &ours, nullptr);
+  EnterTerminalAgain();
+  errno = savedErrno;
+}
+
+void AddHeldSignals(sigset_t& set) {
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGTERM);
+  for (int signalNumber : kStoppingSignals) sigaddset(&set, signalNumber);
+}
+
+void CatchSignal(int signalNumber, void (*handler)(int), struct sigaction* previous) {
   systemCalls.sigaction(signalNumber, nullptr, previous);
-  if (previous->sa_handler == SIG_IGN) return;  // started under nohup: stay deaf to it
+  if (previous->sa_handler == SIG_IGN) return;  // started deaf to it (nohup): stay so
   struct sigaction action {};
-  action.sa_handler = EndBySignal;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGHUP);
-  sigaddset(&action.sa_mask, SIGTERM);
+  AddHeldSignals(action.sa_mask);
+  // A mode change refused while in the background is tried again once in the foreground.
+  action.sa_flags = handler == StopBySignal ? SA_RESTART : 0;
   systemCalls.sigaction(signalNumber, &action, nullptr);
 }
 
@@ -104,13 +196,16 @@ void CatchEndingSignal(int signalNumber, struct sigaction* previous) {
 
 void BeginTerminal(int descriptor, const termios& foundMode) {
   state.foundMode = foundMode;
-  state.savedMode = foundMode;
-  state.modeAltered = 0;
+  state.runMode = foundMode;
+  state.modeChanged = 0;
   state.drawn = 0;
   state.coloured = 0;
   state.regionSet = 0;
   state.cursorHidden = 0;
   state.cursorInPlace = 1;
+  state.replyOwed = 0;
+  state.replyStage = 0;
+  state.resumed = 0;
   state.descriptor = descriptor;
   state.restored = 0;
   static bool registered = false;
@@ -118,8 +213,10 @@ void BeginTerminal(int descriptor, const termios& foundMode) {
     (void)systemCalls.atexit(RestoreAtExit);
     registered = true;
   }
-  CatchEndingSignal(SIGHUP, &state.previousHangup);
-  CatchEndingSignal(SIGTERM, &state.previousTerminate);
+  CatchSignal(SIGHUP, EndBySignal, &state.previousHangup);
+  CatchSignal(SIGTERM, EndBySignal, &state.previousTerminate);
+  for (int i = 0; i < 3; ++i)
+    CatchSignal(kStoppingSignals[i], StopBySignal, &state.previousStop[i]);
 }
 
 void EndTerminal() {
@@ -127,6 +224,8 @@ void EndTerminal() {
   RestoreTerminal();
   systemCalls.sigaction(SIGHUP, &state.previousHangup, nullptr);
   systemCalls.sigaction(SIGTERM, &state.previousTerminate, nullptr);
+  for (int i = 0; i < 3; ++i)
+    systemCalls.sigaction(kStoppingSignals[i], &state.previousStop[i], nullptr);
   state.descriptor = -1;
   systemCalls.close(descriptor);
 }
@@ -137,37 +236,70 @@ bool TerminalInUse() {
 
 void RestoreTerminal() {
   if (state.restored) return;
+  LeaveTerminal();
+  state.modeChanged = 0;
   state.restored = 1;
-  const int descriptor = state.descriptor;
-  if (descriptor < 0) return;
-  if (state.drawn) UndoDrawing(descriptor);
-  if (state.modeAltered) {
-    systemCalls.tcsetattr(descriptor, TCSANOW, &state.savedMode);
-    state.modeAltered = 0;
-  }
+}
+
+bool InForeground(int descriptor) {
+  return systemCalls.tcgetpgrp(descriptor) == systemCalls.getpgrp();
 }
 
 // ============================================================================================
-// Modes
+// Modes and replies
 // ============================================================================================
 
 const termios& FoundMode() {
   return state.foundMode;
 }
 
-bool AlterMode(int descriptor, const termios& back, const termios& wanted) {
-  state.savedMode = back;
-  state.modeAltered = 1;
-  if (systemCalls.tcsetattr(descriptor, TCSANOW, &wanted) != 0) {
-    state.modeAltered = 0;
-    return false;
-  }
-  return true;
+const termios& RunMode() {
+  return state.runMode;
 }
 
-void PutBackMode(int descriptor, int when) {
-  systemCalls.tcsetattr(descriptor, when, &state.savedMode);
-  state.modeAltered = 0;
+bool SetRunMode(int descriptor, const termios& mode) {
+  {
+    HeldSignals held;  // a stop meanwhile would enter a mode half written
+    state.runMode = mode;
+    state.modeChanged = 1;
+  }
+  return systemCalls.tcsetattr(descriptor, TCSANOW, &mode) == 0;
+}
+
+void NoteReplyOwed(long long deadline) {
+  state.replyDeadline = deadline;
+  state.replyStage = 0;
+  state.replyOwed = 1;
+}
+
+bool ReplyOwed() {
+  return state.replyOwed != 0;
+}
+
+// The closing reply is ESC [ ? followed by digits and semicolons, then c.
+bool NoteReplyByte(unsigned char byte) {
+  if (!state.replyOwed) return false;
+  const int stage = state.replyStage;
+  if (byte == 0x1B) {
+    state.replyStage = 1;
+  } else if (stage == 1) {
+    state.replyStage = byte == '[' ? 2 : 0;
+  } else if (stage == 2) {
+    state.replyStage = byte == '?' ? 3 : 0;
+  } else if (stage == 3 && byte == 'c') {
+    state.replyStage = 0;
+    state.replyOwed = 0;
+    return true;
+  } else if (stage == 3) {
+    state.replyStage = (byte >= '0' && byte <= '9') || byte == ';' ? 3 : 0;
+  }
+  return false;
+}
+
+bool TakeResumed() {
+  if (!state.resumed) return false;
+  state.resumed = 0;
+  return true;
 }
 
 // ============================================================================================
@@ -201,11 +333,10 @@ void NoteConsoleCursor(int row, int column, bool inPlace) {
 // ============================================================================================
 
 HeldSignals::HeldSignals() {
-  sigset_t ending;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGHUP);
-  sigaddset(&ending, SIGTERM);
-  systemCalls.sigprocmask(SIG_BLOCK, &ending, &previous_);
+  sigset_t held;
+  sigemptyset(&held);
+  AddHeldSignals(held);
+  systemCalls.sigprocmask(SIG_BLOCK, &held, &previous_);
 }
 
 HeldSignals::~HeldSignals() {
@@ -213,12 +344,7 @@ HeldSignals::~HeldSignals() {
 }
 
 void WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    long written = systemCalls.write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // the terminal is gone: nothing more to show
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  WriteBytes(descriptor, bytes.data(), bytes.size());
 }
 
 long long SteadyMilliseconds() {

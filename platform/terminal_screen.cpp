@@ -2,6 +2,9 @@
 #include "platform/terminal_screen.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <string_view>
 #include <optional>
 
 #include "platform/cells.h"
@@ -22,32 +25,78 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The buffer and its one write
 // ============================================================================================
 
-// The console's cursor, for the restore routine.
+// The console's cursor, for the restore routine; a run that neither drew nor placed the cursor
+// leaves the terminal's cursor where it is.
 void TerminalScreen::NoteCursor() {
   NoteConsoleCursor(wantedRow_, wantedColumn_,
-                    sentRow_ == wantedRow_ && sentColumn_ == wantedColumn_);
+                    !placed_ || (sentRow_ == wantedRow_ && sentColumn_ == wantedColumn_));
+}
+
+// After a stop the terminal's colours were reset and its cursor may be anywhere (the shell has
+// written meanwhile): the bytes that give the buffer the state it takes as given.
+std::string TerminalScreen::ResumeBytes() {
+  std::string held = std::move(buffer_);
+  buffer_.clear();
+  const int row = row_;
+  const int column = column_;
+  const int attribute = attribute_;
+  row_ = column_ = attribute_ = kUnknown;
+  if (startAttribute_ >= 0) SetAttribute(static_cast<std::uint8_t>(startAttribute_));
+  if (startRow_ != kUnknown && startColumn_ != kUnknown) MoveTo(startRow_, startColumn_);
+  std::string bytes = std::move(buffer_);
+  buffer_ = std::move(held);
+  row_ = row;
+  column_ = column;
+  attribute_ = attribute;
+  return bytes;
 }
 
 void TerminalScreen::Send() {
   if (buffer_.empty()) return;
-  // The reset of the scroll region is written apart, not appended: sending takes no memory,
-  // since it also runs when an operation ends with Out of memory.
-  const bool resetRegion = regionInBuffer_;
+  // Resetting the scroll region homes the cursor: it goes back to where the scroll left it,
+  // since another program may write to the terminal before our next update. Both are written
+  // from memory of their own, not appended: sending takes no memory, since it also runs when an
+  // operation ends with Out of memory.
+  std::array<char, 32> reset{};
+  std::size_t resetLength = 0;
   if (regionInBuffer_) {
     regionInBuffer_ = false;
-    row_ = 0;
-    column_ = 0;
+    resetLength = RegionReset(reset, row_, column_);
+    if (row_ == kUnknown || column_ == kUnknown) row_ = column_ = 0;
   }
   {
     HeldSignals held;
+    if (TakeResumed()) buffer_.insert(0, ResumeBytes());
     WriteAll(descriptor_, buffer_);
-    if (resetRegion) WriteAll(descriptor_, "\x1b[r");
+    if (resetLength != 0) WriteAll(descriptor_, std::string_view(reset.data(), resetLength));
     NoteWritten(attribute_ != kDefaultColour, hidden_);
     sentRow_ = row_;
     sentColumn_ = column_;
     NoteCursor();
   }
   buffer_.clear();
+  startRow_ = row_;
+  startColumn_ = column_;
+  startAttribute_ = attribute_;
+}
+
+// CSI r, then the place of (row, column) when it is known and not home; answers the length.
+std::size_t TerminalScreen::RegionReset(std::array<char, 32>& bytes, int row, int column) {
+  char* at = bytes.data();
+  char* const end = bytes.data() + bytes.size();
+  const auto put = [&](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
+  put("\x1b[r");
+  if (row == kUnknown || column == kUnknown || (row == 0 && column == 0)) {
+    return static_cast<std::size_t>(at - bytes.data());
+  }
+  put("\x1b[");
+  at = std::to_chars(at, end, row + 1).ptr;
+  if (column != 0) {
+    put(";");
+    at = std::to_chars(at, end, column + 1).ptr;
+  }
+  put("H");
+  return static_cast<std::size_t>(at - bytes.data());
 }
 
 // ============================================================================================
@@ -109,6 +158,7 @@ void TerminalScreen::SetAttribute(std::uint8_t attribute) {
 void TerminalScreen::SetCursor(int row, int column) {
   wantedRow_ = std::clamp(row, 0, rows_ - 1);
   wantedColumn_ = std::clamp(column, 0, columns_ - 1);
+  placed_ = true;
   if (around_) row_ = sentRow_ = wantedRow_, column_ = sentColumn_ = wantedColumn_;
   NoteCursor();
 }
@@ -120,8 +170,10 @@ void TerminalScreen::SetCursorVisible(bool visible) {
     hidden_ = true;
     return;
   }
-  PayAllBlanks();
-  MoveTo(wantedRow_, wantedColumn_);
+  if (placed_) {
+    PayAllBlanks();
+    MoveTo(wantedRow_, wantedColumn_);
+  }
   if (hidden_) buffer_ += "\x1b[?25h";
   hidden_ = false;
   Send();
@@ -177,6 +229,7 @@ void TerminalScreen::Draw(int row, int column, std::string_view characters,
                           std::uint8_t attribute) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
   NoteDrawn();
+  placed_ = true;
   around_ = false;
   auto owed = std::find_if(owed_.begin(), owed_.end(),
                            [row](const OwedBlanks& entry) { return entry.row == row; });
@@ -274,8 +327,10 @@ void TerminalScreen::Beep(int durationMs) {
 }
 
 void TerminalScreen::Flush() {
-  PayAllBlanks();
-  MoveTo(wantedRow_, wantedColumn_);
+  if (placed_) {
+    PayAllBlanks();
+    MoveTo(wantedRow_, wantedColumn_);
+  }
   if (attribute_ != kDefaultColour) buffer_ += "\x1b[0m";
   attribute_ = kDefaultColour;
   Send();

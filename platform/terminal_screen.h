@@ -20,6 +20,8 @@
 // one, exit(), and the two signals.
 #pragma once
 
+#include <array>
+
 #include <string>
 #include <vector>
 
@@ -67,6 +69,7 @@ class TerminalScreen final : public Screen {
   };
 
   void Send();
+  static std::size_t RegionReset(std::array<char, 32>& bytes, int row, int column);
   void MoveTo(int row, int column);
   void SetAttribute(std::uint8_t attribute);
   void Draw(int row, int column, std::string_view characters, std::uint8_t attribute);
@@ -78,6 +81,7 @@ class TerminalScreen final : public Screen {
   void PayBlanks(OwedBlanks& owed, int upTo);
   void PayAllBlanks();
   void NoteCursor();
+  std::string ResumeBytes();
 
   int descriptor_;
   int columns_;
@@ -114,6 +118,13 @@ class TerminalScreen final : public Screen {
   // The terminal's cursor after the last write.
   int sentRow_ = kUnknown;
   int sentColumn_ = kUnknown;
+  // What the terminal showed when the buffer was begun: the buffer's bytes take it as given.
+  int startRow_ = kUnknown;
+  int startColumn_ = kUnknown;
+  int startAttribute_ = kUnknown;
+  // The console drew or placed its cursor: only then is the terminal's cursor placed at the end,
+  // since another program (pellix2 | cat) may be writing to the same terminal.
+  bool placed_ = false;
 };
 
 }  // namespace pellix::platform

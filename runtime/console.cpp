@@ -360,7 +360,11 @@ void InitConsole() {
 void CloseConsole() {
   const ConsoleState& s = state();
   if (!s.screenTouched || screen == nullptr) return;
-  screen->SetCursor(s.cursorRow - 1, std::min<int>(s.cursorColumn, s.screenWidth) - 1);
+  // With output redirected only a clearing drew, and placed the cursor then; another program
+  // (pellix2 | cat) may have written to the screen since, so the cursor stays where it is.
+  if (!s.outputRedirected) {
+    screen->SetCursor(s.cursorRow - 1, std::min<int>(s.cursorColumn, s.screenWidth) - 1);
+  }
   screen->SetCursorVisible(true);
   screen->EndUpdate();
 }

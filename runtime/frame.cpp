@@ -317,7 +317,7 @@ void AnnounceNo87(const platform::Host& host) {
   WriteBytes("\r\n");
 }
 
-// Start-up: the data area, floating point, the console, redirection and signals, then the
+// Start-up: the data area, floating point, the console and redirection, then the
 // memory for strings and buffers. Returns the result code of a start-up that failed, or nothing
 // when the main routine may start.
 std::optional<int> StartUp(platform::Host& host) {
@@ -330,7 +330,6 @@ std::optional<int> StartUp(platform::Host& host) {
     if (!consoleState.screenUnavailable) InitConsole();
     consoleState.outputRedirected = host.outputRedirected;
     errorState.inputRedirected = host.inputRedirected;
-    if (host.ownsProcessSignals) platform::IgnoreInterrupts();
   });
   if (setUp.IsError() || host.startUpFault == platform::StartUpFault::kOutOfMemory) {
     return StartUpOutOfMemory();

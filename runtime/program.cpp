@@ -32,6 +32,9 @@ int WriteAnswer(std::string_view text) {
 }  // namespace
 
 int RunAsProcess(const Program& program, int argc, const char* const* argv) {
+  // Before anything is written or asked: a key or a closed reader must not end the run midway,
+  // with the terminal in a mode of ours.
+  platform::IgnoreInterrupts();
   // Answered before the terminal is taken over, so nothing is drawn.
   if (const std::string_view text = AskedText(program, argc, argv); !text.empty()) {
     return WriteAnswer(text);

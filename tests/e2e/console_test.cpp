@@ -261,7 +261,7 @@ TEST(ConsoleTerminal, SigtermDuringOutputLeavesTheTerminalSane) {
 
 TEST(ConsoleTerminal, SilentTerminalCountsAsTheBottomRow) {
   PtyOptions options = FullScreen(3);
-  options.silentTerminal = true;
+  options.replies = testing::Replies::kNever;
   auto run = RunDriver({"text=x"}, options);
   EXPECT_EQ(run->RowText(0), "old 2");
   EXPECT_EQ(run->RowText(23), "x");

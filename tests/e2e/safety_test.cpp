@@ -46,9 +46,9 @@ struct Ended {
 };
 
 // Runs a program without a terminal (a session of its own), in a folder, with standard output
-// given and standard error collected.
+// given and standard error collected; `prepare` runs in the child just before the program.
 Ended RunDetached(const std::string& program, const std::string& folder, int standardOutput,
-                  const std::vector<std::string>& arguments = {}) {
+                  const std::vector<std::string>& arguments = {}, void (*prepare)() = nullptr) {
   int errorPipe[2];
   EXPECT_EQ(::pipe(errorPipe), 0);
   std::vector<std::string> argumentCopy{program};
@@ -59,12 +59,13 @@ Ended RunDetached(const std::string& program, const std::string& folder, int sta
   const pid_t child = ::fork();
   if (child == 0) {
     ::setsid();
-    ::signal(SIGPIPE, SIG_DFL);
+    testing::DefaultSignalsForChild();
     const int nothing = ::open("/dev/null", O_RDONLY);
     ::dup2(nothing, 0);
     ::dup2(standardOutput, 1);
     ::dup2(errorPipe[1], 2);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    if (prepare != nullptr) prepare();
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
@@ -138,6 +139,45 @@ TEST_F(SafetyTest, FullDiskTurnsSuccessIntoStatusOne) {
   EXPECT_EQ(ended.status, 255);
   EXPECT_EQ(ended.errorOutput, "");
   ::close(full);
+}
+
+// The NO87 text is the first thing written: a reader that has already gone does not end the run
+// (the status of a process killed by SIGPIPE would be 141).
+TEST_F(SafetyTest, No87TextToAClosedPipeIsNoFailure) {
+  folder.Write("PELLTEXT.DAT", VerseFile(3, 2));
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  const Ended ended =
+      RunDetached(kPellscan, folder.path().string(), ends[1], {}, [] { ::setenv("NO87", "x", 1); });
+  ::close(ends[1]);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.errorOutput, "");
+}
+
+// A write past the file-size limit fails like a full disk, on the terminal and without one:
+// status 1 and the reason, never the signal (status 153).
+TEST_F(SafetyTest, FileSizeLimitIsAFullDisk) {
+  folder.Write("PELLTEXT.DAT", VerseFile(3, 2));
+  const std::string out = (folder.path() / "out").string();
+  const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  const Ended ended = RunDetached(kPellscan, folder.path().string(), file, {}, [] {
+    const rlimit none = {0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+  });
+  ::close(file);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.errorOutput, "write error: File too large\n");
+
+  PtyOptions options = OutputTo(out);
+  options.fileSizeLimit = 0;
+  PtyRun run(kPellix2, {folder.path().string()}, options);
+  ASSERT_TRUE(run.WaitForExit());
+  EXPECT_EQ(run.exitStatus(), 1);
+  EXPECT_TRUE(run.WaitForText("write error: File too large"));
+  EXPECT_TRUE(run.cursorVisible());
+  ExpectSameMode(run.modeBefore(), run.ModeNow());
 }
 
 // Memory stays bounded however long a line is: a line keeps its first 32767 bytes.
@@ -220,7 +260,7 @@ TEST_F(SafetyTest, OddTerminals) {
     PtyOptions options;
     options.columns = c.columns;
     options.rows = c.rows;
-    options.silentTerminal = c.silent;
+    if (c.silent) options.replies = testing::Replies::kNever;
     PtyRun run(kPellix2, {folder.path().string()}, options);
     if (c.status != 0) {
       ASSERT_TRUE(run.WaitForText("Hit any key", 5000) || run.exited());

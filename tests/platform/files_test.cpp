@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/process.h"
 #include "platform/system_calls.h"
 #include "tests/support/temp_dir.h"
 
@@ -73,6 +74,24 @@ pid_t RecordingWaitpid(pid_t child, int* status, int options) {
   if (answer == child) reapedStatus = own;
   if (status != nullptr) *status = own;
   return answer;
+}
+
+// The signals the run ignores from its start are the started program's to act on as usual.
+TEST(FilesTest, StartedProgramHasTheDefaultSignalActions) {
+  const int ignored[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+  struct sigaction before[4];
+  for (int i = 0; i < 4; ++i) ::sigaction(ignored[i], nullptr, &before[i]);
+  IgnoreInterrupts();
+  OpenedInput input = StartProgram({"grep", "^SigIgn:", "/proc/self/status"});
+  for (int i = 0; i < 4; ++i) ::sigaction(ignored[i], &before[i], nullptr);
+  ASSERT_EQ(input.error, 0);
+  const std::string line = ReadAll(input.descriptor);
+  Close(input);
+  ASSERT_TRUE(line.starts_with("SigIgn:")) << line;
+  const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+  for (int signalNumber : ignored) {
+    EXPECT_EQ(mask & (1ULL << (signalNumber - 1)), 0u) << "signal " << signalNumber;
+  }
 }
 
 TEST(FilesTest, ProgramStillRunningAtCloseIsEnded) {

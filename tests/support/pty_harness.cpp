@@ -12,6 +12,7 @@
 #include <utmp.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -25,6 +26,20 @@ namespace pellix::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+void WriteWhole(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
 
 int ColourIndex(const VTermColor& colour, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
@@ -43,9 +58,18 @@ bool Excluded(const char* entry) {
 
 }  // namespace
 
+void DefaultSignalsForChild() {
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    if (signalNumber != SIGKILL && signalNumber != SIGSTOP) ::signal(signalNumber, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& arguments,
                const PtyOptions& options)
-    : silent_(options.silentTerminal) {
+    : replies_(options.replies), replyDelayMs_(options.replyDelayMs) {
   vterm_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vterm_, 1);
   screen_ = vterm_obtain_screen(vterm_);
@@ -87,69 +111,142 @@ PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& argum
   for (std::string& argument : argumentCopy) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
-  child_ = ::fork();
-  if (child_ < 0) throw std::runtime_error("fork failed");
-  if (child_ == 0) {
-    ::close(master_);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signalNumber : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGPIPE}) {
-      ::signal(signalNumber, SIG_DFL);
-    }
-    if (::login_tty(slave_) != 0) ::_exit(126);
-    if (!options.standardOutputFile.empty()) {
-      int file = ::open(options.standardOutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (file < 0) ::_exit(126);
-      ::dup2(file, 1);
-      ::close(file);
-    }
-    if (!options.standardInputFile.empty()) {
-      int file = ::open(options.standardInputFile.c_str(), O_RDONLY);
-      if (file < 0) ::_exit(126);
-      ::dup2(file, 0);
-      ::close(file);
-    }
-    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
-      ::_exit(126);
-    }
-    if (options.openFileLimit > 0) {
-      // The limit counts from the standard handles: nothing else inherited takes a place.
-      ::close_range(3, ~0U, 0);
-      const rlimit limit = {static_cast<rlim_t>(options.openFileLimit),
-                            static_cast<rlim_t>(options.openFileLimit)};
-      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
-    }
-    if (options.addressSpaceLimitKb > 0) {
-      const rlim_t bytes = static_cast<rlim_t>(options.addressSpaceLimitKb) * 1024;
-      const rlimit limit = {bytes, bytes};
-      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
-    }
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
+  if (!options.typedAhead.empty()) WriteWhole(master_, options.typedAhead);
+
+  int status[2];
+  int ready[2];
+  if (::pipe2(status, O_CLOEXEC) != 0 || ::pipe2(ready, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe failed");
   }
+  leader_ = ::fork();
+  if (leader_ < 0) throw std::runtime_error("fork failed");
+  if (leader_ == 0) {
+    // The session leader: takes the terminal, starts the program as a job in the foreground
+    // and reports each change of the program's state as its status word.
+    ::close(master_);
+    ::close(status[0]);
+    DefaultSignalsForChild();
+    if (::login_tty(slave_) != 0) ::_exit(126);
+    // Nothing of the test's (the reader of a pipe the program writes to) stays open here.
+    int keep[] = {status[1], ready[0], ready[1]};
+    std::sort(std::begin(keep), std::end(keep));
+    unsigned from = 3;
+    for (int descriptor : keep) {
+      if (static_cast<unsigned>(descriptor) > from) ::close_range(from, descriptor - 1, 0);
+      from = static_cast<unsigned>(descriptor) + 1;
+    }
+    ::close_range(from, ~0U, 0);
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::close(ready[1]);
+      ::setpgid(0, 0);
+      char go = 0;
+      if (::read(ready[0], &go, 1) != 1) ::_exit(126);  // in the foreground once it reads
+      if (!options.standardOutputFile.empty()) {
+        int file = ::open(options.standardOutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file < 0) ::_exit(126);
+        ::dup2(file, 1);
+        ::close(file);
+      }
+      if (!options.standardInputFile.empty()) {
+        int file = ::open(options.standardInputFile.c_str(), O_RDONLY);
+        if (file < 0) ::_exit(126);
+        ::dup2(file, 0);
+        ::close(file);
+      }
+      if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
+        ::_exit(126);
+      }
+      if (options.addressSpaceLimitKb > 0) {
+        const rlim_t bytes = static_cast<rlim_t>(options.addressSpaceLimitKb) * 1024;
+        const rlimit limit = {bytes, bytes};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+      }
+      if (options.fileSizeLimit >= 0) {
+        const rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
+                              static_cast<rlim_t>(options.fileSizeLimit)};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+      }
+      if (options.openFileLimit > 0) {
+        // The limit counts from the standard handles: nothing else inherited takes a place.
+        ::close_range(3, ~0U, 0);
+        const rlimit limit = {static_cast<rlim_t>(options.openFileLimit),
+                              static_cast<rlim_t>(options.openFileLimit)};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+      }
+      ::execve(program.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::setpgid(job, job);
+    ::tcsetpgrp(0, job);
+    WriteWhole(ready[1], "g");
+    WriteWhole(status[1], std::string_view(reinterpret_cast<const char*>(&job), sizeof job));
+    for (;;) {
+      int state = 0;
+      const pid_t changed = ::waitpid(job, &state, WUNTRACED | WCONTINUED);
+      if (changed < 0 && errno == EINTR) continue;
+      if (changed < 0) ::_exit(0);
+      WriteWhole(status[1], std::string_view(reinterpret_cast<const char*>(&state), sizeof state));
+      if (WIFEXITED(state) || WIFSIGNALED(state)) ::_exit(0);
+    }
+  }
+  ::close(status[1]);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  statusPipe_ = status[0];
+  pid_t job = -1;
+  if (::read(statusPipe_, &job, sizeof job) != static_cast<ssize_t>(sizeof job)) {
+    throw std::runtime_error("the program did not start");
+  }
+  child_ = job;
+  ::fcntl(statusPipe_, F_SETFL, O_NONBLOCK);
   // The parent keeps the terminal's other side open, so that its mode can still be read after
   // the program has ended.
 }
 
 PtyRun::~PtyRun() {
-  if (!exited_ && child_ > 0) {
-    ::kill(child_, SIGKILL);
-    ::waitpid(child_, &status_, 0);
+  if (!exited_ && child_ > 0) ::kill(child_, SIGKILL);
+  if (leader_ > 0) {
+    int state = 0;
+    ::kill(leader_, SIGKILL);
+    ::waitpid(leader_, &state, 0);
   }
+  if (statusPipe_ >= 0) ::close(statusPipe_);
   if (master_ >= 0) ::close(master_);
   if (slave_ >= 0) ::close(slave_);
   if (vterm_ != nullptr) vterm_free(vterm_);
 }
 
 void PtyRun::OnOutput(const char* bytes, std::size_t length, void* self) {
-  auto* run = static_cast<PtyRun*>(self);
-  if (run->silent_ || run->master_ < 0) return;
-  while (length > 0) {
-    ssize_t written = ::write(run->master_, bytes, length);
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
+  static_cast<PtyRun*>(self)->Answer(std::string_view(bytes, length));
+}
+
+void PtyRun::Answer(std::string_view bytes) {
+  if (master_ < 0) return;
+  std::string answer;
+  switch (replies_) {
+    case Replies::kAtOnce:
+      answer = bytes;
+      break;
+    case Replies::kNever:
+      return;
+    case Replies::kTwice:
+      answer = std::string(bytes) + std::string(bytes);
+      break;
+    case Replies::kGarbage:
+      // A position answer becomes one that is none, followed by stray bytes.
+      answer = bytes.ends_with('R') ? std::string("\x1b[0;0R\xff\x1b[") : std::string(bytes);
+      break;
+  }
+  owedReplies_.push_back({NowMs() + replyDelayMs_, answer});
+  SendDueReplies();
+}
+
+void PtyRun::SendDueReplies() {
+  const long long now = NowMs();
+  while (!owedReplies_.empty() && owedReplies_.front().dueMs <= now) {
+    WriteWhole(master_, owedReplies_.front().bytes);
+    owedReplies_.erase(owedReplies_.begin());
   }
 }
 
@@ -175,13 +272,25 @@ void PtyRun::Take(std::string_view bytes) {
 }
 
 void PtyRun::Reap() {
-  if (exited_) return;
-  if (::waitpid(child_, &status_, WNOHANG) == child_) exited_ = true;
+  int state = 0;
+  while (!exited_ &&
+         ::read(statusPipe_, &state, sizeof state) == static_cast<ssize_t>(sizeof state)) {
+    if (WIFSTOPPED(state)) {
+      stopped_ = true;
+    } else if (WIFCONTINUED(state)) {
+      stopped_ = false;
+    } else {
+      status_ = state;
+      exited_ = true;
+      stopped_ = false;
+    }
+  }
 }
 
 void PtyRun::Pump(int timeoutMs, bool (*done)(PtyRun&, const void*), const void* context) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
+    SendDueReplies();
     if (done(*this, context)) return;
     const bool wasExited = exited_;
     pollfd entry{master_, POLLIN, 0};
@@ -242,8 +351,31 @@ bool PtyRun::StillRunningAfter(int milliseconds) {
   return !exited_;
 }
 
+bool PtyRun::WaitForStop(int timeoutMs) {
+  Pump(
+      timeoutMs, [](PtyRun& run, const void*) { return run.stopped_ || run.exited_; }, nullptr);
+  // What it wrote before stopping is read in full.
+  Pump(
+      60, [](PtyRun&, const void*) { return false; }, nullptr);
+  return stopped_;
+}
+
+bool PtyRun::WaitForContinue(int timeoutMs) {
+  Pump(
+      timeoutMs, [](PtyRun& run, const void*) { return !run.stopped_; }, nullptr);
+  return !stopped_;
+}
+
 void PtyRun::Type(std::string_view keys) {
-  [[maybe_unused]] ssize_t written = ::write(master_, keys.data(), keys.size());
+  WriteWhole(master_, keys);
+}
+
+void PtyRun::Resize(int rows, int columns) {
+  vterm_set_size(vterm_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
 void PtyRun::Signal(int signalNumber) {

@@ -1,7 +1,11 @@
 // Runs a built program on a pseudo-terminal whose other side is a terminal emulator, so that
 // tests see the screen a user would see: cells, colours, blink, the cursor and the terminal
 // mode. The emulator answers the program's questions (cursor position, device attributes) as a
-// real terminal does. Every wait is bounded; nothing needs a terminal of the test's own.
+// real terminal does, or late, never, twice or with garbage. The program runs as a shell runs
+// a job: in a process group of its own in the terminal's foreground, under a session leader
+// that stands in for the shell, so that keys typed become signals (Ctrl-C, Ctrl-\, Ctrl-Z) and
+// the program can be stopped and continued. Every wait is bounded; nothing needs a terminal of
+// the test's own.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +21,14 @@ struct VTermScreen;
 
 namespace pellix::testing {
 
+// How the terminal answers the program's questions.
+enum class Replies {
+  kAtOnce,   // as the emulator answers, once
+  kNever,    // not at all
+  kTwice,    // every answer twice
+  kGarbage,  // a position that is none, and stray bytes, before the attributes answer
+};
+
 struct PtyOptions {
   int columns = 80;
   int rows = 25;
@@ -29,8 +41,11 @@ struct PtyOptions {
   std::optional<std::string> noColor;         // none: NO_COLOR unset
   // Standard output goes to this file instead; the terminal stays the controlling terminal.
   std::string standardOutputFile;
-  // A terminal that never answers its questions.
-  bool silentTerminal = false;
+  Replies replies = Replies::kAtOnce;
+  // The answers come this much later (a slow link).
+  int replyDelayMs = 0;
+  // Keys typed before the program starts, waiting in the terminal's input.
+  std::string typedAhead;
   // The program's limit on open descriptors (RLIMIT_NOFILE); 0 leaves the limit alone.
   int openFileLimit = 0;
   // Standard input comes from this file instead; the terminal stays the controlling terminal.
@@ -41,6 +56,8 @@ struct PtyOptions {
   long addressSpaceLimitKb = 0;
   // Further environment entries ("NAME=value").
   std::vector<std::string> environment;
+  // The program's limit on the size of a file it writes (RLIMIT_FSIZE); -1 leaves it alone.
+  long fileSizeLimit = -1;
 };
 
 struct TerminalCell {
@@ -63,6 +80,10 @@ class PtyRun;
 // cursor shown, mode as before.
 void EndBySignalAndExpectSaneTerminal(PtyRun& run, int signalNumber);
 
+// In a child about to start a program: every signal action the default and no signal held, so
+// that nothing the test runner ignores or holds (SIGPIPE, SIGXFSZ) hides a fault.
+void DefaultSignalsForChild();
+
 class PtyRun {
  public:
   PtyRun(const std::string& program, const std::vector<std::string>& arguments,
@@ -76,13 +97,24 @@ class PtyRun {
   bool WaitForExit(int timeoutMs = 10000);
   // Watches the program for a while; true when it is still running at the end.
   bool StillRunningAfter(int milliseconds);
+  // Waits until the program is stopped and what it wrote before has been read.
+  bool WaitForStop(int timeoutMs = 5000);
+  // Waits until a stopped program runs again.
+  bool WaitForContinue(int timeoutMs = 5000);
 
+  // Keys as the terminal sends them: the line discipline turns Ctrl-C, Ctrl-\ and Ctrl-Z into
+  // signals of the foreground group.
   void Type(std::string_view keys);
   void Signal(int signalNumber);
+  // The window changes size (SIGWINCH to the foreground group).
+  void Resize(int rows, int columns);
   // Bytes written to the emulator as if another program (the shell) wrote them afterwards.
   void Feed(std::string_view bytes);
 
   bool exited() const { return exited_; }
+  bool stopped() const { return stopped_; }
+  // Answers of the terminal not yet sent.
+  std::size_t OwedReplies() const { return owedReplies_.size(); }
   int exitStatus() const;         // the exit status, or -1 when ended by a signal
   int terminatingSignal() const;  // 0 when it exited
 
@@ -104,6 +136,8 @@ class PtyRun {
   void Pump(int timeoutMs, bool (*done)(PtyRun&, const void*), const void* context);
   void Take(std::string_view bytes);
   void Reap();
+  void SendDueReplies();
+  void Answer(std::string_view bytes);
 
   static void OnOutput(const char* bytes, std::size_t length, void* self);
   static int OnTermProp(int property, void* value, void* self);
@@ -113,10 +147,19 @@ class PtyRun {
   VTermScreen* screen_ = nullptr;
   int master_ = -1;
   int slave_ = -1;
-  pid_t child_ = -1;
+  pid_t leader_ = -1;  // stands in for the shell
+  pid_t child_ = -1;   // the program
+  int statusPipe_ = -1;
   bool exited_ = false;
+  bool stopped_ = false;
   int status_ = 0;
-  bool silent_ = false;
+  Replies replies_ = Replies::kAtOnce;
+  int replyDelayMs_ = 0;
+  struct OwedReply {
+    long long dueMs;
+    std::string bytes;
+  };
+  std::vector<OwedReply> owedReplies_;
   bool cursorVisible_ = true;
   int bells_ = 0;
   std::string received_;
