@@ -20,13 +20,6 @@ using testing::RunPelltext;
 
 const std::string kHeader = "PELLIX VERSE FILE 1.0\r\nNOCLS\r\n";
 
-std::string Contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 const std::string kJohn316 =
     "For God so loved the world, that he gave his only begotten Son, that whosoever believeth "
     "in him should not perish, but have everlasting life.\n";
@@ -42,7 +35,7 @@ TEST_F(AddTest, CreatesTheFileWithItsHeaderInAFolderThatHasNone) {
   const testing::PelltextRun run = RunPelltext({"add", "--ref", "John 3:16", "verses"}, kJohn316);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "verses/PELLTEXT.DAT: created; verse 1 added, 2 lines\n");
-  EXPECT_EQ(Contents(folder.path() / "verses" / "PELLTEXT.DAT"),
+  EXPECT_EQ(testing::ReadFile(folder.path() / "verses" / "PELLTEXT.DAT"),
             kHeader + "14\r\n1\r\n" +
                 "For God so loved the world, that he gave his only begotten Son, that "
                 "whosoever\r\n"
@@ -55,7 +48,7 @@ TEST_F(AddTest, TheReferenceIsNeverBroken) {
   const std::string verse = std::string(70, 'x') + "\n";
   const testing::PelltextRun run = RunPelltext({"add", "--ref", "John 3:16", "verses"}, verse);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(Contents(folder.path() / "verses" / "PELLTEXT.DAT"),
+  EXPECT_EQ(testing::ReadFile(folder.path() / "verses" / "PELLTEXT.DAT"),
             kHeader + "14\r\n1\r\n" + std::string(70, 'x') + "\r\n(John 3:16)\r\n@\r\n");
 }
 
@@ -86,7 +79,7 @@ TEST_F(AddTest, AppendsToAFileAndUpdatesTheCount) {
         expected.find("\r\n", expected.find("\r\n", expected.find("\r\n") + 2) + 2) + 2;
     expected = expected.substr(0, countAt) + std::to_string(verses) +
                expected.substr(expected.find("\r\n", countAt)) + c.added + "@\r\n";
-    EXPECT_EQ(Contents(folder.path() / "PELLTEXT.DAT"), expected);
+    EXPECT_EQ(testing::ReadFile(folder.path() / "PELLTEXT.DAT"), expected);
     const testing::PelltextRun check = RunPelltext({"check"});
     EXPECT_EQ(check.status, 0) << check.out;
   }
@@ -102,7 +95,7 @@ TEST_F(AddTest, RepairsTheFileFirstAndSaysSo) {
             "PELLTEXT.DAT: fixed: line 8: an \"@\" line now ends verse 2\n"
             "PELLTEXT.DAT: fixed: line 4: the count is now 2 (was 1)\n"
             "PELLTEXT.DAT: verse 3 added, 1 line\n");
-  EXPECT_EQ(Contents(folder.path() / "PELLTEXT.DAT"),
+  EXPECT_EQ(testing::ReadFile(folder.path() / "PELLTEXT.DAT"),
             kHeader + "14\r\n3\r\nA\r\n@\r\nB\r\n@\r\nC\r\n@\r\n");
 }
 
@@ -150,7 +143,7 @@ TEST_F(AddTest, RefusesWhatWouldBreakTheFileAndChangesNothing) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.err);
   }
-  EXPECT_EQ(Contents(folder.path() / "PELLTEXT.DAT"), before);
+  EXPECT_EQ(testing::ReadFile(folder.path() / "PELLTEXT.DAT"), before);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "PELLTEXT.BAK"));
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "nowhere"));
 }

@@ -25,13 +25,6 @@ int newFile = -1;
 
 const std::string kHeader = "PELLIX VERSE FILE 1.0\r\nNOCLS\r\n";
 
-std::string Contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 class FixTest : public ::testing::Test {
  protected:
   FixTest() { folder.Enter(); }
@@ -105,16 +98,16 @@ TEST_F(FixTest, RepairsWhatNeedsNoGuessing) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(Contents(File()), c.after);
+    EXPECT_EQ(testing::ReadFile(File()), c.after);
     if (c.before != c.after) {
-      EXPECT_EQ(Contents(Backup()), c.before);
+      EXPECT_EQ(testing::ReadFile(Backup()), c.before);
     } else {
       EXPECT_FALSE(std::filesystem::exists(Backup()));
     }
     // A second run finds nothing more to do.
     run = RunPelltext({"fix"});
     EXPECT_TRUE(run.out.starts_with("PELLTEXT.DAT: nothing to fix\n")) << run.out;
-    EXPECT_EQ(Contents(File()), c.after);
+    EXPECT_EQ(testing::ReadFile(File()), c.after);
   }
 }
 
@@ -126,7 +119,7 @@ TEST_F(FixTest, DryRunSaysWhatWouldChangeAndChangesNothing) {
   EXPECT_EQ(run.out,
             "PELLTEXT.DAT: would fix: line ends are now CR LF (6 line feeds alone)\n"
             "PELLTEXT.DAT: would fix: line 4: the count is now 1 (was 3)\n");
-  EXPECT_EQ(Contents(File()), before);
+  EXPECT_EQ(testing::ReadFile(File()), before);
   EXPECT_FALSE(std::filesystem::exists(Backup()));
 }
 
@@ -140,7 +133,7 @@ TEST_F(FixTest, RefusesWhatMayNotBeAVerseFileAndChangesNothing) {
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.err.starts_with("pelltext: PELLTEXT.DAT: ")) << run.err;
     EXPECT_TRUE(run.err.ends_with("; nothing was changed\n")) << run.err;
-    EXPECT_EQ(Contents(File()), before);
+    EXPECT_EQ(testing::ReadFile(File()), before);
     EXPECT_FALSE(std::filesystem::exists(Backup()));
   }
 }
@@ -157,8 +150,8 @@ TEST_F(FixTest, KeepsOwnerModeAndTheFileBehindALink) {
   const testing::PelltextRun run = RunPelltext({"fix"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(std::filesystem::is_symlink(File()));
-  EXPECT_EQ(Contents(real), RegularFile(2, 2));
-  EXPECT_EQ(Contents(folder.path() / "real" / "verses.bak"), before);
+  EXPECT_EQ(testing::ReadFile(real), RegularFile(2, 2));
+  EXPECT_EQ(testing::ReadFile(folder.path() / "real" / "verses.bak"), before);
   struct stat status {};
   ASSERT_EQ(::stat(real.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -180,7 +173,7 @@ TEST_F(FixTest, ReadOnlyFileOrFolderOrAFailedStepChangesNothing) {
   testing::PelltextRun run = RunPelltext({"fix"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "pelltext: PELLTEXT.DAT: the file is read-only" + hint);
-  EXPECT_EQ(Contents(File()), before);
+  EXPECT_EQ(testing::ReadFile(File()), before);
   ASSERT_EQ(::chmod(File().c_str(), 0644), 0);
 
   ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
@@ -244,7 +237,7 @@ TEST_F(FixTest, ReadOnlyFileOrFolderOrAFailedStepChangesNothing) {
     run = RunPelltext({"fix"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "pelltext: PELLTEXT.DAT: " + step.message + hint);
-    EXPECT_EQ(Contents(File()), before);
+    EXPECT_EQ(testing::ReadFile(File()), before);
     EXPECT_FALSE(std::filesystem::exists(Backup()));
     std::size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {

@@ -196,10 +196,7 @@ TEST(ConsoleTerminal, RedirectedOutputGoesToTheFileAsBytes) {
   options.standardOutputFile = (folder.path() / "out").string();
   auto run = RunDriver({"line=hello", "text=a\\x0ab\\x09c\\x07", "color=14", "line=", "error=53"},
                        options);
-  std::ifstream file(options.standardOutputFile, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  EXPECT_EQ(bytes.str(),
+  EXPECT_EQ(testing::ReadFile(options.standardOutputFile),
             "hello\r\na\r\nb\tc\a\r\n\r\nFile not found in module CONSOLE  at address "
             "1000:0000\r\n");
   EXPECT_EQ(run->exitStatus(), 255);  // no prompt waited for a key

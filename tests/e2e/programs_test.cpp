@@ -41,13 +41,6 @@ std::vector<std::string> AtNoon(const std::vector<std::string>& arguments) {
   return command;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 class ProgramsOnTheTerminal : public ::testing::Test {
  protected:
   testing::TempDir folder;
@@ -156,7 +149,7 @@ TEST_F(ProgramsOnTheTerminal, RedirectedOutputIsBytesWhileTheScreenStaysTheTermi
   PtyRun run(kFaketime, AtNoon({folder.path().string()}), options);
   ASSERT_TRUE(run.WaitForExit()) << run.ScreenText();
   EXPECT_EQ(run.exitStatus(), 0);
-  const std::string file = ReadFile(options.standardOutputFile);
+  const std::string file = testing::ReadFile(options.standardOutputFile);
   EXPECT_TRUE(file.starts_with("PELLIX2 1.0 [OS/2] - Bible verse of the day - "));
   EXPECT_TRUE(file.ends_with("\r\n\r\n\r\nVerse 83\r\n(Reference 83)\r\n")) << file;
   EXPECT_EQ(run.RowText(0), "$ pellix2 > out");
@@ -189,7 +182,7 @@ TEST_F(ProgramsOnTheTerminal, HelpAndVersionAnswerWithoutTouchingTheTerminal) {
     EXPECT_EQ(run.exitStatus(), 0);
     EXPECT_EQ(run.received(), "");
     EXPECT_EQ(run.RowText(0), "$ prompt");
-    const std::string text = ReadFile(options.standardOutputFile);
+    const std::string text = testing::ReadFile(options.standardOutputFile);
     EXPECT_TRUE(text.starts_with(c.firstLine + "\n")) << text;
     EXPECT_TRUE(text.ends_with(c.lastLine + "\n")) << text;
   }
@@ -250,7 +243,7 @@ TEST_F(ProgramsOnTheTerminal, CounterWithoutTheFileReportsAndPromptsOnlyOnTheTer
   PtyRun run(kPellscan, {}, options);
   ASSERT_TRUE(run.WaitForExit()) << run.ScreenText();
   EXPECT_EQ(run.exitStatus(), 255);
-  EXPECT_EQ(ReadFile(options.standardOutputFile),
+  EXPECT_EQ(testing::ReadFile(options.standardOutputFile),
             "\r\nFile not found in module PELLSCAN at address 1D62:0012\r\n");
 }
 

@@ -194,10 +194,8 @@ TEST_F(SafetyTest, HundredMegabyteLineInBoundedMemory) {
   const Ended ended = RunDetached(kPellscan, folder.path().string(), output);
   ::close(output);
   EXPECT_EQ(ended.status, 0);
-  std::ifstream in(folder.path() / "out", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "Total verses found in PELLTEXT.DAT are 2 \r\n");
+  EXPECT_EQ(testing::ReadFile(folder.path() / "out"),
+            "Total verses found in PELLTEXT.DAT are 2 \r\n");
   EXPECT_LT(ended.maxResidentKb, 32 * 1024);
 }
 

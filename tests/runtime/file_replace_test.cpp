@@ -21,13 +21,6 @@
 namespace pellix {
 namespace {
 
-std::string Contents(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 TEST(FileAnswerTest, ErrnoBecomesTheRunTimeErrorItMeans) {
   struct Case {
     int error;
@@ -60,8 +53,8 @@ TEST(WholeFileTest, FactsBytesAndReplacement) {
   ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
   ReplaceFileContents(file.string(), "new", (folder.path() / "a.bak").string(),
                       std::string("x\0y", 3));
-  EXPECT_EQ(Contents(file), "new");
-  EXPECT_EQ(Contents(folder.path() / "a.bak"), std::string("x\0y", 3));
+  EXPECT_EQ(testing::ReadFile(file), "new");
+  EXPECT_EQ(testing::ReadFile(folder.path() / "a.bak"), std::string("x\0y", 3));
   struct stat status {};
   ASSERT_EQ(::stat(file.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0604u);
@@ -69,7 +62,7 @@ TEST(WholeFileTest, FactsBytesAndReplacement) {
   // A new file is made only where nothing is.
   const std::filesystem::path fresh = folder.path() / "fresh.txt";
   ReplaceFileContents(fresh.string(), "one", "", "");
-  EXPECT_EQ(Contents(fresh), "one");
+  EXPECT_EQ(testing::ReadFile(fresh), "one");
   EXPECT_EQ(LastReplaceFailure(), ReplaceFailure::kNone);
 }
 

@@ -9,6 +9,9 @@
 
 namespace pellix::testing {
 
+// Every byte of a file; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 class TempDir {
  public:
   TempDir();
