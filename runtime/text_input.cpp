@@ -457,6 +457,18 @@ bool NeedsAttention(unsigned char byte) {
   return byte == '\r' || byte == '\n' || byte == 0x00 || byte == kEndOfFileByte;
 }
 
+// Among the bytes of a scanned block whose bits `marked` holds (each at or below 0x1A), the
+// first that a line has to look at; `end` when the block runs past it first; null for none.
+inline const unsigned char* FirstMarked(const unsigned char* block, unsigned marked,
+                                        const unsigned char* end) {
+  for (; marked != 0; marked &= marked - 1) {
+    const unsigned char* at = block + __builtin_ctz(marked);
+    if (at >= end) return end;
+    if (NeedsAttention(*at)) return at;
+  }
+  return nullptr;
+}
+
 // The first byte from `from` on that a line has to look at (CR, LF, NUL, Ctrl-Z), or `end`.
 // Verse text is mostly long runs of letters, so it is scanned many bytes at a time for any byte
 // at or below 0x1A, where all that matters lies; the few such bytes are then looked at one by
@@ -470,11 +482,7 @@ bool NeedsAttention(unsigned char byte) {
     // A byte at or below 0x1A is its own minimum with 0x1A.
     auto low = static_cast<unsigned>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, highest), bytes)));
-    for (; low != 0; low &= low - 1) {
-      const unsigned char* at = block + __builtin_ctz(low);
-      if (at >= end) return end;
-      if (NeedsAttention(*at)) return at;
-    }
+    if (const unsigned char* found = FirstMarked(block, low, end)) return found;
   }
   return end;
 }
@@ -496,11 +504,7 @@ inline const unsigned char* FindAttention(const unsigned char* from, const unsig
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
     auto low = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes)));
-    for (; low != 0; low &= low - 1) {
-      const unsigned char* at = block + __builtin_ctz(low);
-      if (at >= end) return end;
-      if (NeedsAttention(*at)) return at;
-    }
+    if (const unsigned char* found = FirstMarked(block, low, end)) return found;
   }
   return end;
 #else
