@@ -109,8 +109,8 @@ constexpr OptionSpec kOptions[] = {
     {"at", 'a', true},       {"help", 'h', false}, {"version", 'V', false},
 };
 
-void Apply(CommandLine& line, const OptionSpec& spec, const std::string& value) {
-  switch (spec.shortName) {
+void Apply(CommandLine& line, const OptionSpec& wanted, const std::string& value) {
+  switch (wanted.shortName) {
     case 'n':
       line.dryRun = true;
       break;
@@ -152,10 +152,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       continue;
     }
     // Options are taken wherever they stand, and each is known by the command it belongs to.
-    auto take = [&](const OptionSpec& spec, std::optional<std::string> attached,
+    auto take = [&](const OptionSpec& wanted, std::optional<std::string> attached,
                     const std::string& shown) {
       std::string value;
-      if (spec.takesValue) {
+      if (wanted.takesValue) {
         if (attached) {
           value = *attached;
         } else if (i + 1 < arguments.size()) {
@@ -168,7 +168,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         line.error = "option '" + shown + "' takes no value";
         return;
       }
-      Apply(line, spec, value);
+      Apply(line, wanted, value);
     };
     if (argument.starts_with("--")) {
       const std::size_t equals = argument.find('=');
@@ -176,29 +176,29 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
           argument.substr(2, equals == std::string::npos ? equals : equals - 2);
       std::optional<std::string> attached;
       if (equals != std::string::npos) attached = argument.substr(equals + 1);
-      const OptionSpec* spec = nullptr;
+      const OptionSpec* wanted = nullptr;
       for (const OptionSpec& candidate : kOptions) {
-        if (name == candidate.longName) spec = &candidate;
+        if (name == candidate.longName) wanted = &candidate;
       }
-      if (spec == nullptr) {
+      if (wanted == nullptr) {
         line.error = "unknown option '--" + name + "'";
         break;
       }
-      take(*spec, attached, "--" + name);
+      take(*wanted, attached, "--" + name);
       continue;
     }
     for (std::size_t k = 1; k < argument.size() && line.error.empty(); ++k) {
-      const OptionSpec* spec = nullptr;
+      const OptionSpec* wanted = nullptr;
       for (const OptionSpec& candidate : kOptions) {
-        if (argument[k] == candidate.shortName) spec = &candidate;
+        if (argument[k] == candidate.shortName) wanted = &candidate;
       }
-      if (spec == nullptr) {
+      if (wanted == nullptr) {
         line.error = "unknown option '-" + std::string(1, argument[k]) + "'";
         break;
       }
       std::optional<std::string> attached;
-      if (spec->takesValue && k + 1 < argument.size()) attached = argument.substr(k + 1);
-      take(*spec, attached, "-" + std::string(1, argument[k]));
+      if (wanted->takesValue && k + 1 < argument.size()) attached = argument.substr(k + 1);
+      take(*wanted, attached, "-" + std::string(1, argument[k]));
       if (attached) break;
     }
   }
