@@ -42,7 +42,11 @@ std::string TerminalScreen::ResumeBytes() {
   const int attribute = attribute_;
   row_ = column_ = attribute_ = kUnknown;
   if (startAttribute_ >= 0) SetAttribute(static_cast<std::uint8_t>(startAttribute_));
-  if (startRow_ != kUnknown && startColumn_ != kUnknown) MoveTo(startRow_, startColumn_);
+  // Around the report the console follows the terminal: its cursor stays where the shell's
+  // lines and the report's own bytes left it.
+  if (startRow_ != kUnknown && startColumn_ != kUnknown && !around_) {
+    MoveTo(startRow_, startColumn_);
+  }
   std::string bytes = std::move(buffer_);
   buffer_ = std::move(held);
   row_ = row;

@@ -250,6 +250,41 @@ TEST(TerminalKeys, TypedDuringTheRunStayForTheShellUnseen) {
   }
 }
 
+// Stopped at the prompt, the shell writes its lines; after fg and the key the shell's next
+// prompt comes below them, not back on the report. Both programs: pellix2 has drawn on the
+// screen before its report, pellscan has not.
+TEST(TerminalStop, AtThePromptTheShellsLinesStay) {
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {{"pellix2 D:", kPellix2, {"D:"}}, {"pellscan", kPellscan, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir folder;  // no verse file: pellscan reports, pellix2 D: reports
+    PtyOptions options;
+    options.screenLines = {"$ before"};
+    options.cursorRow = 1;
+    options.workingDirectory = folder.path().string();
+    PtyRun run(c.program, c.arguments, options);
+    ASSERT_TRUE(run.WaitForText("Hit any key to return to system")) << run.ScreenText();
+    ASSERT_TRUE(WaitForTheKeyMode(run));
+    run.Signal(SIGTSTP);
+    ASSERT_TRUE(run.WaitForStop()) << run.ScreenText();
+    run.Feed("\r\n[1]+  Stopped\r\n$ fg\r\n");
+    const int rowAfterShell = run.cursorRow();
+    run.Signal(SIGCONT);
+    ASSERT_TRUE(run.WaitForContinue());
+    ASSERT_TRUE(WaitForTheKeyMode(run));
+    run.Type("x");
+    ASSERT_TRUE(run.WaitForExit()) << run.ScreenText();
+    EXPECT_EQ(run.exitStatus(), 255);
+    EXPECT_EQ(run.cursorRow(), rowAfterShell + 1) << run.ScreenText();
+    ExpectTerminalAsBefore(run);
+  }
+}
+
 class TerminalAnswers : public ::testing::Test {
  protected:
   testing::TempDir folder;
