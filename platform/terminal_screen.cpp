@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <string_view>
 #include <optional>
+#include <string_view>
 
 #include "platform/cells.h"
 #include "platform/process.h"
