@@ -403,7 +403,11 @@ int WriteVerseFile(const VerseFile& file, const std::string& bytes, const std::s
     return Fail(file.shown + ": " + step + ": " + ErrorText(*error) + "; nothing was changed");
   }
   if (backupShown != nullptr && !backup.empty()) {
-    *backupShown = JoinPath(FolderPart(file.shown), NamePart(backup));
+    // Behind a link the backup lies beside the file linked to, not beside the link.
+    std::string folderReal;
+    const bool beside = !Attempt([&] { folderReal = RealPath(FolderPart(file.path)); }) &&
+                        folderReal == FolderPart(real);
+    *backupShown = beside ? JoinPath(FolderPart(file.shown), NamePart(backup)) : backup;
   }
   return 0;
 }
@@ -442,16 +446,17 @@ int Fix(const VerseFile& file, const std::string& bytes, bool dryRun) {
   if (repair.bytes == bytes) {
     Out(file.shown + ": nothing to fix\n");
   } else {
-    for (const std::string& change : repair.changes) {
-      Out(file.shown + ": " + (dryRun ? "would fix: " : "fixed: ") + change + "\n");
-    }
+    // A change is told as done only once the new file is in place.
+    std::string backup;
     if (!dryRun) {
-      std::string backup;
       if (int status = WriteVerseFile(file, repair.bytes, bytes, &backup); status != 0) {
         return status;
       }
-      Out(file.shown + ": the old file is kept as " + backup + "\n");
     }
+    for (const std::string& change : repair.changes) {
+      Out(file.shown + ": " + (dryRun ? "would fix: " : "fixed: ") + change + "\n");
+    }
+    if (!dryRun) Out(file.shown + ": the old file is kept as " + backup + "\n");
   }
   // What is left is the author's to decide.
   PrintProblems(file, after, true);
