@@ -247,10 +247,44 @@ std::string NamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A path that is not there as written, found as the daily program finds the names on its way:
+// each component that is missing matched ignoring case. The last one may stay missing, for a
+// file still to make; unchanged when a folder on the way cannot be found.
+std::string FoundIgnoringCase(const std::string& written) {
+  PathInfo asWritten;
+  if (Attempt([&] { asWritten = DescribePath(written); }) || asWritten.kind != PathKind::kMissing) {
+    return written;
+  }
+  std::string found = written.starts_with('/') ? "/" : "";
+  std::size_t start = found.size();
+  while (start <= written.size()) {
+    const std::size_t slash = std::min(written.find('/', start), written.size());
+    const std::string component = written.substr(start, slash - start);
+    const bool last = slash == written.size();
+    start = slash + 1;
+    if (component.empty()) continue;
+    const std::string folder = found.empty() ? "." : found;
+    std::string name = component;
+    PathInfo info;
+    if (component != "." && component != ".." &&
+        !Attempt([&] { info = DescribePath(JoinPath(found, component)); }) &&
+        info.kind == PathKind::kMissing) {
+      std::optional<std::string> entry;
+      if (Attempt([&] { entry = FindFolderEntry(folder, component); }) || !entry) {
+        if (!last) return written;
+      } else {
+        name = *entry;
+      }
+    }
+    found = found.empty() ? name : JoinPath(found, name);
+  }
+  return found.empty() ? written : found;
+}
+
 // The verse file that PATH stands for; a missing file is an error unless `mayBeMissing`.
 std::optional<VerseFile> FindVerseFile(const std::optional<std::string>& given, bool mayBeMissing,
                                        int& status) {
-  const std::string path = given.value_or(".");
+  const std::string path = given ? FoundIgnoringCase(*given) : std::string(".");
   VerseFile file;
   PathInfo info;
   if (auto error = Attempt([&] { info = DescribePath(path); })) {

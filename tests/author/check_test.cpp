@@ -222,6 +222,11 @@ TEST_F(CheckTest, PathIsTheFileOrItsFolderFoundIgnoringCase) {
            Case{{"check", "verses"}, 0, "verses/pelltext.dat" + summary, ""},
            Case{{"check", "verses/"}, 0, "verses/pelltext.dat" + summary, ""},
            Case{{"check", "other/my verses.txt"}, 0, "other/my verses.txt" + summary, ""},
+           // The folder and the file as the daily program finds them: ignoring case.
+           Case{{"check", "VERSES"}, 0, "verses/pelltext.dat" + summary, ""},
+           Case{{"check", "Verses/PELLTEXT.DAT"}, 0, "verses/pelltext.dat" + summary, ""},
+           Case{{"check", "OTHER/My Verses.TXT"}, 0, "other/my verses.txt" + summary, ""},
+           Case{{"check", "OTHER/missing"}, 2, "", "pelltext: other/missing: File not found\n"},
            Case{{"check", "empty"}, 2, "", "pelltext: empty/PELLTEXT.DAT: File not found\n"},
            Case{{"check", "missing"}, 2, "", "pelltext: missing: File not found\n"},
            Case{{"check"}, 2, "", "pelltext: PELLTEXT.DAT: File not found\n"},
