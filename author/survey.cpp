@@ -351,7 +351,10 @@ class Surveyor {
     for (const Verse& verse : survey_.verses) looseTerminators(verse.lines);
     looseTerminators(survey_.trailing);
     for (std::size_t k = 0; k < survey_.verses.size(); ++k) {
-      if (survey_.verses[k].lines.empty()) {
+      // Blank lines show as nothing too: the verse is as empty to the reader.
+      const std::vector<ReadLineAt>& lines = survey_.verses[k].lines;
+      if (std::all_of(lines.begin(), lines.end(),
+                      [](const ReadLineAt& line) { return IsBlankLine(line.text); })) {
         Report(Severity::kWarning, survey_.verses[k].terminatorOffset,
                "verse " + std::to_string(k + 1) + " is empty: pellix2 shows nothing for it");
       }
