@@ -427,6 +427,24 @@ class Surveyor {
     };
     for (const Verse& verse : survey_.verses) lineFeeds(verse.lines);
     lineFeeds(survey_.trailing);
+    auto overlong = [&](const std::vector<ReadLineAt>& lines) {
+      for (const ReadLineAt& line : lines) {
+        if (line.text.size() < kStringLimit) continue;
+        const std::size_t lineEnd = std::min(bytes_.find('\r', line.offset), survey_.liveEnd);
+        const auto kept = static_cast<std::size_t>(
+            std::count_if(bytes_.begin() + static_cast<std::ptrdiff_t>(line.offset),
+                          bytes_.begin() + static_cast<std::ptrdiff_t>(lineEnd),
+                          [](char c) { return c != '\0'; }));
+        if (kept > kStringLimit) {
+          Report(Severity::kWarning, line.offset,
+                 "the line is " + std::to_string(kept) + " bytes long: only the first " +
+                     std::to_string(kStringLimit) + " are read, the other " +
+                     std::to_string(kept - kStringLimit) + " are never shown");
+        }
+      }
+    };
+    for (const Verse& verse : survey_.verses) overlong(verse.lines);
+    overlong(survey_.trailing);
 
     const std::size_t end = survey_.liveEnd;
     std::size_t firstUtf8 = 0;

@@ -150,6 +150,12 @@ TEST_F(CheckTest, ProblemsOfEachKind) {
        kHeader + "14\r\n1\r\n" + std::string(81, 'w') + "\r\n@\r\n",
        0,
        {"5: warning: the line is 81 characters wide"}},
+      {"line beyond what a string holds",
+       kHeader + "14\r\n1\r\n" + std::string(32770, 'w') + "\r\n@\r\n",
+       0,
+       {"5: warning: the line is 32770 bytes long: only the first 32767 are read, the other 3 "
+        "are never shown",
+        "5: warning: the line is 32770 characters wide"}},
       {"80 characters fit", kHeader + "14\r\n1\r\n" + std::string(80, 'w') + "\r\n@\r\n", 0, {}},
       {"UTF-8 and code page 437",
        kHeader + "14\r\n2\r\nJos\xC3\xA9\r\n@\r\nJos\x82\r\n@\r\n",
