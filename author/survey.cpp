@@ -160,6 +160,7 @@ class Surveyor {
       if (Attempt([&] { ReadLine(kChannel, line.text); })) break;
       if (verse_file::IsTerminator(line.text)) {
         verse.terminatorOffset = line.offset;
+        verse.terminator = std::move(line.text);
         survey_.verses.push_back(std::move(verse));
         verse = Verse{};
       } else {
@@ -349,6 +350,21 @@ class Surveyor {
       }
     };
     for (const Verse& verse : survey_.verses) looseTerminators(verse.lines);
+    // Text behind the "@" (often a verse appended with echo to a file whose last line had no
+    // line end) is read with the "@" line and never shown.
+    for (std::size_t k = 0; k < survey_.verses.size(); ++k) {
+      const std::string& line = survey_.verses[k].terminator;
+      if (IsBlankLine(std::string_view(line).substr(1))) continue;
+      const std::size_t feed = line.find('\n');
+      const std::string_view hidden = std::string_view(line).substr(
+          1, feed == std::string::npos ? std::string::npos : feed - 1);
+      Report(Severity::kWarning, survey_.verses[k].terminatorOffset,
+             "the \"@\" line that ends verse " + std::to_string(k + 1) + " goes on with " +
+                 Quoted(hidden.substr(0, 60)) + (hidden.size() > 60 ? "..." : "") +
+                 (feed == std::string::npos ? std::string()
+                                            : " and the lines joined to it by line feeds alone") +
+                 ": what follows an \"@\" on its line is never shown");
+    }
     looseTerminators(survey_.trailing);
     for (std::size_t k = 0; k < survey_.verses.size(); ++k) {
       // Blank lines show as nothing too: the verse is as empty to the reader.

@@ -156,6 +156,16 @@ TEST_F(CheckTest, ProblemsOfEachKind) {
        {"5: warning: the line is 32770 bytes long: only the first 32767 are read, the other 3 "
         "are never shown",
         "5: warning: the line is 32770 characters wide"}},
+      {"verse appended with echo after an @ without its line end",
+       kHeader + "14\r\n1\r\nA\r\n@new verse\n@\n",
+       0,
+       {"6: warning: the \"@\" line that ends verse 1 goes on with \"new verse\" and the lines "
+        "joined to it by line feeds alone: what follows an \"@\" on its line is never shown"}},
+      {"text behind the @",
+       kHeader + "14\r\n1\r\nA\r\n@ end\r\n",
+       0,
+       {"6: warning: the \"@\" line that ends verse 1 goes on with \" end\": what follows"}},
+      {"blanks behind the @", kHeader + "14\r\n1\r\nA\r\n@  \r\n", 0, {}},
       {"80 characters fit", kHeader + "14\r\n1\r\n" + std::string(80, 'w') + "\r\n@\r\n", 0, {}},
       {"UTF-8 and code page 437",
        kHeader + "14\r\n2\r\nJos\xC3\xA9\r\n@\r\nJos\x82\r\n@\r\n",
