@@ -669,6 +669,11 @@ int Run(const std::vector<std::string>& arguments) {
     number = operands.front();
     operands.erase(operands.begin());
   }
+  if (line.command == "show" && line.at && operands.size() > 1 &&
+      std::all_of(operands.front().begin(), operands.front().end(),
+                  [](char c) { return c >= '0' && c <= '9'; })) {
+    return UsageError("show takes a verse number or --at TIME, not both");
+  }
   if (operands.size() > 1) return UsageError("only one PATH may be given");
   std::optional<std::string> path;
   if (!operands.empty()) path = operands.front();
