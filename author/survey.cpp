@@ -305,6 +305,16 @@ class Surveyor {
              "the colour and the count share one line, so the next line is read as the first "
              "line of verse 1");
     }
+    // The rest of the number's line is passed over up to its end, and a line feed alone does
+    // not end it: the lines joined to it are never shown.
+    const std::string_view read = bytes_.substr(at, survey_.countEnd - at);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      if (read[i] == '\n' && (i == 0 || read[i - 1] != '\r')) {
+        LineFeedWarning(at, read.substr(0, read.rfind("\r\n") == read.size() - 2 ? read.size() - 2
+                                                                                 : read.size()));
+        break;
+      }
+    }
     if (survey_.countEnd < survey_.liveEnd && !lines_.IsLineStart(survey_.countEnd)) {
       const std::size_t lineEnd = bytes_.find_first_of("\r\n", survey_.countEnd);
       Report(Severity::kWarning, survey_.countEnd,
