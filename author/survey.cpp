@@ -262,6 +262,19 @@ class Surveyor {
                : "";
   }
 
+  // The rest of a number's line is passed over up to its end, and a line feed alone does not
+  // end it: the lines joined to it are never shown.
+  void FeedsInNumberLine(std::size_t start, std::size_t end) {
+    const std::string_view read = bytes_.substr(start, end - start);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      if (read[i] == '\n' && (i == 0 || read[i - 1] != '\r')) {
+        LineFeedWarning(start,
+                        read.substr(0, read.ends_with("\r\n") ? read.size() - 2 : read.size()));
+        return;
+      }
+    }
+  }
+
   void CheckColor() {
     const std::size_t at = survey_.colorStart;
     if (colorError_) {
@@ -273,6 +286,8 @@ class Surveyor {
              "the colour " + Quoted(survey_.colorField) + " reads as " +
                  std::to_string(*survey_.color) + FeedHint(survey_.colorField) +
                  ": it must be 0 to 31; pellix2 says \"Error in Text foreground color number\"");
+    } else {
+      FeedsInNumberLine(at, colorEnd_);
     }
   }
 
@@ -305,16 +320,7 @@ class Surveyor {
              "the colour and the count share one line, so the next line is read as the first "
              "line of verse 1");
     }
-    // The rest of the number's line is passed over up to its end, and a line feed alone does
-    // not end it: the lines joined to it are never shown.
-    const std::string_view read = bytes_.substr(at, survey_.countEnd - at);
-    for (std::size_t i = 0; i < read.size(); ++i) {
-      if (read[i] == '\n' && (i == 0 || read[i - 1] != '\r')) {
-        LineFeedWarning(at, read.substr(0, read.rfind("\r\n") == read.size() - 2 ? read.size() - 2
-                                                                                 : read.size()));
-        break;
-      }
-    }
+    FeedsInNumberLine(at, survey_.countEnd);
     if (survey_.countEnd < survey_.liveEnd && !lines_.IsLineStart(survey_.countEnd)) {
       const std::size_t lineEnd = bytes_.find_first_of("\r\n", survey_.countEnd);
       Report(Severity::kWarning, survey_.countEnd,
