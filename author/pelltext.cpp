@@ -247,10 +247,44 @@ std::string NamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A path that is not there as written, found as the daily program finds the names on its way:
+// each component that is missing matched ignoring case. The last one may stay missing, for a
+// file still to make; unchanged when a folder on the way cannot be found.
+std::string FoundIgnoringCase(const std::string& written) {
+  PathInfo asWritten;
+  if (Attempt([&] { asWritten = DescribePath(written); }) || asWritten.kind != PathKind::kMissing) {
+    return written;
+  }
+  std::string found = written.starts_with('/') ? "/" : "";
+  std::size_t start = found.size();
+  while (start <= written.size()) {
+    const std::size_t slash = std::min(written.find('/', start), written.size());
+    const std::string component = written.substr(start, slash - start);
+    const bool last = slash == written.size();
+    start = slash + 1;
+    if (component.empty()) continue;
+    const std::string folder = found.empty() ? "." : found;
+    std::string name = component;
+    PathInfo info;
+    if (component != "." && component != ".." &&
+        !Attempt([&] { info = DescribePath(JoinPath(found, component)); }) &&
+        info.kind == PathKind::kMissing) {
+      std::optional<std::string> entry;
+      if (Attempt([&] { entry = FindFolderEntry(folder, component); }) || !entry) {
+        if (!last) return written;
+      } else {
+        name = *entry;
+      }
+    }
+    found = found.empty() ? name : JoinPath(found, name);
+  }
+  return found.empty() ? written : found;
+}
+
 // The verse file that PATH stands for; a missing file is an error unless `mayBeMissing`.
 std::optional<VerseFile> FindVerseFile(const std::optional<std::string>& given, bool mayBeMissing,
                                        int& status) {
-  const std::string path = given.value_or(".");
+  const std::string path = given ? FoundIgnoringCase(*given) : std::string(".");
   VerseFile file;
   PathInfo info;
   if (auto error = Attempt([&] { info = DescribePath(path); })) {
@@ -403,7 +437,11 @@ int WriteVerseFile(const VerseFile& file, const std::string& bytes, const std::s
     return Fail(file.shown + ": " + step + ": " + ErrorText(*error) + "; nothing was changed");
   }
   if (backupShown != nullptr && !backup.empty()) {
-    *backupShown = JoinPath(FolderPart(file.shown), NamePart(backup));
+    // Behind a link the backup lies beside the file linked to, not beside the link.
+    std::string folderReal;
+    const bool beside = !Attempt([&] { folderReal = RealPath(FolderPart(file.path)); }) &&
+                        folderReal == FolderPart(real);
+    *backupShown = beside ? JoinPath(FolderPart(file.shown), NamePart(backup)) : backup;
   }
   return 0;
 }
@@ -442,16 +480,17 @@ int Fix(const VerseFile& file, const std::string& bytes, bool dryRun) {
   if (repair.bytes == bytes) {
     Out(file.shown + ": nothing to fix\n");
   } else {
-    for (const std::string& change : repair.changes) {
-      Out(file.shown + ": " + (dryRun ? "would fix: " : "fixed: ") + change + "\n");
-    }
+    // A change is told as done only once the new file is in place.
+    std::string backup;
     if (!dryRun) {
-      std::string backup;
       if (int status = WriteVerseFile(file, repair.bytes, bytes, &backup); status != 0) {
         return status;
       }
-      Out(file.shown + ": the old file is kept as " + backup + "\n");
     }
+    for (const std::string& change : repair.changes) {
+      Out(file.shown + ": " + (dryRun ? "would fix: " : "fixed: ") + change + "\n");
+    }
+    if (!dryRun) Out(file.shown + ": the old file is kept as " + backup + "\n");
   }
   // What is left is the author's to decide.
   PrintProblems(file, after, true);
@@ -629,6 +668,11 @@ int Run(const std::vector<std::string>& arguments) {
   if (line.command == "show" && !line.at && !operands.empty()) {
     number = operands.front();
     operands.erase(operands.begin());
+  }
+  if (line.command == "show" && line.at && operands.size() > 1 &&
+      std::all_of(operands.front().begin(), operands.front().end(),
+                  [](char c) { return c >= '0' && c <= '9'; })) {
+    return UsageError("show takes a verse number or --at TIME, not both");
   }
   if (operands.size() > 1) return UsageError("only one PATH may be given");
   std::optional<std::string> path;

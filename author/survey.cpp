@@ -160,6 +160,7 @@ class Surveyor {
       if (Attempt([&] { ReadLine(kChannel, line.text); })) break;
       if (verse_file::IsTerminator(line.text)) {
         verse.terminatorOffset = line.offset;
+        verse.terminator = std::move(line.text);
         survey_.verses.push_back(std::move(verse));
         verse = Verse{};
       } else {
@@ -261,6 +262,19 @@ class Surveyor {
                : "";
   }
 
+  // The rest of a number's line is passed over up to its end, and a line feed alone does not
+  // end it: the lines joined to it are never shown.
+  void FeedsInNumberLine(std::size_t start, std::size_t end) {
+    const std::string_view read = bytes_.substr(start, end - start);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      if (read[i] == '\n' && (i == 0 || read[i - 1] != '\r')) {
+        LineFeedWarning(start,
+                        read.substr(0, read.ends_with("\r\n") ? read.size() - 2 : read.size()));
+        return;
+      }
+    }
+  }
+
   void CheckColor() {
     const std::size_t at = survey_.colorStart;
     if (colorError_) {
@@ -272,6 +286,8 @@ class Surveyor {
              "the colour " + Quoted(survey_.colorField) + " reads as " +
                  std::to_string(*survey_.color) + FeedHint(survey_.colorField) +
                  ": it must be 0 to 31; pellix2 says \"Error in Text foreground color number\"");
+    } else {
+      FeedsInNumberLine(at, colorEnd_);
     }
   }
 
@@ -304,6 +320,7 @@ class Surveyor {
              "the colour and the count share one line, so the next line is read as the first "
              "line of verse 1");
     }
+    FeedsInNumberLine(at, survey_.countEnd);
     if (survey_.countEnd < survey_.liveEnd && !lines_.IsLineStart(survey_.countEnd)) {
       const std::size_t lineEnd = bytes_.find_first_of("\r\n", survey_.countEnd);
       Report(Severity::kWarning, survey_.countEnd,
@@ -349,9 +366,27 @@ class Surveyor {
       }
     };
     for (const Verse& verse : survey_.verses) looseTerminators(verse.lines);
+    // Text behind the "@" (often a verse appended with echo to a file whose last line had no
+    // line end) is read with the "@" line and never shown.
+    for (std::size_t k = 0; k < survey_.verses.size(); ++k) {
+      const std::string& line = survey_.verses[k].terminator;
+      if (IsBlankLine(std::string_view(line).substr(1))) continue;
+      const std::size_t feed = line.find('\n');
+      const std::string_view hidden = std::string_view(line).substr(
+          1, feed == std::string::npos ? std::string::npos : feed - 1);
+      Report(Severity::kWarning, survey_.verses[k].terminatorOffset,
+             "the \"@\" line that ends verse " + std::to_string(k + 1) + " goes on with " +
+                 Quoted(hidden.substr(0, 60)) + (hidden.size() > 60 ? "..." : "") +
+                 (feed == std::string::npos ? std::string()
+                                            : " and the lines joined to it by line feeds alone") +
+                 ": what follows an \"@\" on its line is never shown");
+    }
     looseTerminators(survey_.trailing);
     for (std::size_t k = 0; k < survey_.verses.size(); ++k) {
-      if (survey_.verses[k].lines.empty()) {
+      // Blank lines show as nothing too: the verse is as empty to the reader.
+      const std::vector<ReadLineAt>& lines = survey_.verses[k].lines;
+      if (std::all_of(lines.begin(), lines.end(),
+                      [](const ReadLineAt& line) { return IsBlankLine(line.text); })) {
         Report(Severity::kWarning, survey_.verses[k].terminatorOffset,
                "verse " + std::to_string(k + 1) + " is empty: pellix2 shows nothing for it");
       }
@@ -424,6 +459,24 @@ class Surveyor {
     };
     for (const Verse& verse : survey_.verses) lineFeeds(verse.lines);
     lineFeeds(survey_.trailing);
+    auto overlong = [&](const std::vector<ReadLineAt>& lines) {
+      for (const ReadLineAt& line : lines) {
+        if (line.text.size() < kStringLimit) continue;
+        const std::size_t lineEnd = std::min(bytes_.find('\r', line.offset), survey_.liveEnd);
+        const auto kept = static_cast<std::size_t>(
+            std::count_if(bytes_.begin() + static_cast<std::ptrdiff_t>(line.offset),
+                          bytes_.begin() + static_cast<std::ptrdiff_t>(lineEnd),
+                          [](char c) { return c != '\0'; }));
+        if (kept > kStringLimit) {
+          Report(Severity::kWarning, line.offset,
+                 "the line is " + std::to_string(kept) + " bytes long: only the first " +
+                     std::to_string(kStringLimit) + " are read, the other " +
+                     std::to_string(kept - kStringLimit) + " are never shown");
+        }
+      }
+    };
+    for (const Verse& verse : survey_.verses) overlong(verse.lines);
+    overlong(survey_.trailing);
 
     const std::size_t end = survey_.liveEnd;
     std::size_t firstUtf8 = 0;

@@ -46,6 +46,7 @@ struct ReadLineAt {
 struct Verse {
   std::vector<ReadLineAt> lines;
   std::size_t terminatorOffset;
+  std::string terminator;  // the "@" line as read
 };
 
 struct Survey {

@@ -43,6 +43,18 @@ TEST_F(AddTest, CreatesTheFileWithItsHeaderInAFolderThatHasNone) {
                 "@\r\n");
 }
 
+TEST_F(AddTest, FindsTheFolderIgnoringCase) {
+  folder.MakeDirectory("verses");
+  for (const char* path : {"VERSES", "Verses/pelltext.dat"}) {
+    SCOPED_TRACE(path);
+    const testing::PelltextRun run = RunPelltext({"add", path}, "Jesus wept.\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.starts_with("verses/")) << run.out;
+  }
+  EXPECT_EQ(testing::ReadFile(folder.path() / "verses" / "PELLTEXT.DAT"),
+            kHeader + "14\r\n2\r\nJesus wept.\r\n@\r\nJesus wept.\r\n@\r\n");
+}
+
 TEST_F(AddTest, TheReferenceIsNeverBroken) {
   folder.MakeDirectory("verses");
   const std::string verse = std::string(70, 'x') + "\n";

@@ -149,6 +149,11 @@ TEST_F(FixTest, KeepsOwnerModeAndTheFileBehindALink) {
   std::filesystem::create_symlink(real, File());
   const testing::PelltextRun run = RunPelltext({"fix"});
   EXPECT_EQ(run.status, 0) << run.err;
+  // The backup is named where it is: beside the file linked to.
+  EXPECT_TRUE(run.out.ends_with(": the old file is kept as " +
+                                std::filesystem::canonical(real.parent_path()).string() +
+                                "/verses.bak\n"))
+      << run.out;
   EXPECT_TRUE(std::filesystem::is_symlink(File()));
   EXPECT_EQ(testing::ReadFile(real), RegularFile(2, 2));
   EXPECT_EQ(testing::ReadFile(folder.path() / "real" / "verses.bak"), before);
@@ -173,6 +178,8 @@ TEST_F(FixTest, ReadOnlyFileOrFolderOrAFailedStepChangesNothing) {
   testing::PelltextRun run = RunPelltext({"fix"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "pelltext: PELLTEXT.DAT: the file is read-only" + hint);
+  // Nothing is told as fixed when nothing was.
+  EXPECT_EQ(run.out, "");
   EXPECT_EQ(testing::ReadFile(File()), before);
   ASSERT_EQ(::chmod(File().c_str(), 0644), 0);
 
@@ -181,6 +188,7 @@ TEST_F(FixTest, ReadOnlyFileOrFolderOrAFailedStepChangesNothing) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "pelltext: PELLTEXT.DAT: its folder " + folder.path().string() +
                          " is read-only" + hint);
+  EXPECT_EQ(run.out, "");
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
 
   struct Step {
@@ -237,6 +245,7 @@ TEST_F(FixTest, ReadOnlyFileOrFolderOrAFailedStepChangesNothing) {
     run = RunPelltext({"fix"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "pelltext: PELLTEXT.DAT: " + step.message + hint);
+    EXPECT_EQ(run.out, "");
     EXPECT_EQ(testing::ReadFile(File()), before);
     EXPECT_FALSE(std::filesystem::exists(Backup()));
     std::size_t entries = 0;
