@@ -334,7 +334,7 @@ void TerminalScreen::ScrollUp(int top, int bottom, int lines, std::uint8_t attri
 void TerminalScreen::Beep(int durationMs) {
   buffer_ += '\a';
   Send();
-  SleepMilliseconds(durationMs);
+  if (durationMs > 0) SleepMilliseconds(durationMs);
 }
 
 void TerminalScreen::Flush() {
