@@ -202,8 +202,8 @@ void TerminalScreen::PayBlanks(OwedBlanks& owed, int upTo) {
   MoveTo(owed.row, owed.from);
   SetAttribute(owed.attribute);
   buffer_.append(static_cast<std::size_t>(upTo - owed.from), ' ');
-  cursor_.buffered.column =
-      upTo < columns_ ? upTo : kUnknown;  // at the right edge a wrap is pending
+  // At the right edge a wrap is pending: where the cursor stands is not known.
+  cursor_.buffered.column = upTo < columns_ ? upTo : kUnknown;
   owed.from = upTo;
 }
 
