@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 
 namespace pellix::platform {
@@ -148,6 +149,18 @@ int AppendGlyphs(std::string& out, std::string_view characters, int limit, bool&
     cells += cell.width;
   }
   return cells;
+}
+
+std::string ShownAsGlyphs(std::string_view text) {
+  std::string out;
+  for (;;) {
+    const std::size_t tab = text.find('\t');
+    bool multiByte = false;
+    AppendGlyphs(out, text.substr(0, tab), std::numeric_limits<int>::max(), multiByte);
+    if (tab == std::string_view::npos) return out;
+    out += '\t';
+    text.remove_prefix(tab + 1);
+  }
 }
 
 std::string EncodeUtf8(std::uint32_t code) {

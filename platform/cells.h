@@ -42,6 +42,11 @@ std::string_view Cp437Glyph(std::uint8_t byte);
 // Returns the cells appended.
 int AppendGlyphs(std::string& out, std::string_view characters, int limit, bool& multiByte);
 
+// Text from outside the console (the NO87 text) as it goes to a terminal: each byte shown as
+// the console shows it (AppendGlyphs), so that none acts as a control, except that a tab stays
+// a tab.
+std::string ShownAsGlyphs(std::string_view text);
+
 // A code point as UTF-8.
 std::string EncodeUtf8(std::uint32_t code);
 

@@ -45,7 +45,7 @@ class Screen {
   // Whole rows top..bottom (inclusive) move up by lines; freed rows are blank in the attribute.
   // lines >= the region's height clears it.
   virtual void ScrollUp(int top, int bottom, int lines, std::uint8_t attribute) = 0;
-  // The tone, lasting durationMs.
+  // The tone (the terminal's bell), then a pause of durationMs; none when it is 0.
   virtual void Beep(int durationMs) = 0;
   // One console operation is complete: what it drew may go to the device in one piece.
   virtual void EndUpdate() {}

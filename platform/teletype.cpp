@@ -59,7 +59,7 @@ void Teletype::SetCursor(int row, int column) {
 void Teletype::Beep(int durationMs) {
   buffer_ += '\a';
   Send();
-  SleepMilliseconds(durationMs);
+  if (durationMs > 0) SleepMilliseconds(durationMs);
 }
 
 void Teletype::Flush() {

@@ -76,6 +76,9 @@ std::unique_ptr<TerminalSession> OpenControllingTerminal() {
     systemCalls.close(fd);
     return nullptr;
   }
+  // A larger terminal shows the screen in its leftmost columns and its bottom rows, so that
+  // the screen's cursor and scrolling stay where the shell's lines go on.
+  const int firstRow = std::max(rows - kLargestSide, 0);
   columns = std::min(columns, kLargestSide);
   rows = std::min(rows, kLargestSide);
 
@@ -94,7 +97,8 @@ std::unique_ptr<TerminalSession> OpenControllingTerminal() {
   if (IsTeletype()) {
     screen = std::make_unique<Teletype>(fd, columns, rows, LineEnd(mode));
   } else {
-    screen = std::make_unique<TerminalScreen>(fd, columns, rows, LineEnd(mode), WantsNoColour());
+    screen = std::make_unique<TerminalScreen>(fd, columns, rows, firstRow, LineEnd(mode),
+                                              WantsNoColour());
   }
   return std::make_unique<ControllingTerminal>(std::move(screen), fd);
 }

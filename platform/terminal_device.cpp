@@ -24,7 +24,7 @@ struct RestoreState {
   volatile std::sig_atomic_t regionSet = 0;    // a scroll region may be in force
   volatile std::sig_atomic_t cursorHidden = 0;
   volatile std::sig_atomic_t cursorInPlace = 1;  // the cursor stands at the console's cursor
-  volatile std::sig_atomic_t consoleRow = 0;     // the console's cursor, 0-based
+  volatile std::sig_atomic_t consoleRow = 0;     // the console's cursor on the terminal
   volatile std::sig_atomic_t consoleColumn = 0;
   volatile std::sig_atomic_t replyOwed = 0;
   volatile std::sig_atomic_t replyStage = 0;  // how much of the closing reply has come

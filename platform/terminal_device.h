@@ -59,7 +59,8 @@ void NoteRegionSet();  // a scroll region may be in force
 // A write went out whole: any scroll region is reset, and the colours and the cursor's
 // visibility are as given.
 void NoteWritten(bool coloured, bool cursorHidden);
-// The console's cursor (0-based), and whether the terminal's cursor stands there.
+// The console's cursor as a place of the terminal (0-based; on a terminal taller than the
+// screen its rows count from the terminal's top), and whether the terminal's cursor stands there.
 void NoteConsoleCursor(int row, int column, bool inPlace);
 
 // Holds the ending and stopping signals back while it lives, so that they always find the

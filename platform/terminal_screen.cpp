@@ -28,8 +28,8 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The console's cursor, for the restore routine; a run that neither drew nor placed the cursor
 // leaves the terminal's cursor where it is.
 void TerminalScreen::NoteCursor() {
-  NoteConsoleCursor(wantedRow_, wantedColumn_,
-                    !placed_ || (sentRow_ == wantedRow_ && sentColumn_ == wantedColumn_));
+  NoteConsoleCursor(TerminalRow(cursor_.console.row), cursor_.console.column,
+                    !placed_ || cursor_.sent == cursor_.console);
 }
 
 // After a stop the terminal's colours were reset and its cursor may be anywhere (the shell has
@@ -37,20 +37,19 @@ void TerminalScreen::NoteCursor() {
 std::string TerminalScreen::ResumeBytes() {
   std::string held = std::move(buffer_);
   buffer_.clear();
-  const int row = row_;
-  const int column = column_;
+  const Place buffered = cursor_.buffered;
   const int attribute = attribute_;
-  row_ = column_ = attribute_ = kUnknown;
+  cursor_.buffered = Place{};
+  attribute_ = kUnknown;
   if (startAttribute_ >= 0) SetAttribute(static_cast<std::uint8_t>(startAttribute_));
   // Around the report the console follows the terminal: its cursor stays where the shell's
   // lines and the report's own bytes left it.
-  if (startRow_ != kUnknown && startColumn_ != kUnknown && !around_) {
-    MoveTo(startRow_, startColumn_);
+  if (cursor_.bufferStart.Known() && !around_) {
+    MoveTo(cursor_.bufferStart.row, cursor_.bufferStart.column);
   }
   std::string bytes = std::move(buffer_);
   buffer_ = std::move(held);
-  row_ = row;
-  column_ = column;
+  cursor_.buffered = buffered;
   attribute_ = attribute;
   return bytes;
 }
@@ -65,8 +64,9 @@ void TerminalScreen::Send() {
   std::size_t resetLength = 0;
   if (regionInBuffer_) {
     regionInBuffer_ = false;
-    resetLength = RegionReset(reset, row_, column_);
-    if (row_ == kUnknown || column_ == kUnknown) row_ = column_ = 0;
+    resetLength = RegionReset(reset, cursor_.buffered);
+    // Left unplaced, the cursor stays where the reset put it: the terminal's top left corner.
+    if (!cursor_.buffered.Known()) cursor_.buffered = {ScreenRow(0), 0};
   }
   {
     HeldSignals held;
@@ -74,30 +74,28 @@ void TerminalScreen::Send() {
     WriteAll(descriptor_, buffer_);
     if (resetLength != 0) WriteAll(descriptor_, std::string_view(reset.data(), resetLength));
     NoteWritten(attribute_ != kDefaultColour, hidden_);
-    sentRow_ = row_;
-    sentColumn_ = column_;
+    cursor_.sent = cursor_.buffered;
     NoteCursor();
   }
   buffer_.clear();
-  startRow_ = row_;
-  startColumn_ = column_;
+  cursor_.bufferStart = cursor_.buffered;
   startAttribute_ = attribute_;
 }
 
-// CSI r, then the place of (row, column) when it is known and not home; answers the length.
-std::size_t TerminalScreen::RegionReset(std::array<char, 32>& bytes, int row, int column) {
+// CSI r, then the cursor's place when it is known and not home; answers the length.
+std::size_t TerminalScreen::RegionReset(std::array<char, 32>& bytes, Place place) const {
   char* at = bytes.data();
   char* const end = bytes.data() + bytes.size();
   const auto put = [&](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
   put("\x1b[r");
-  if (row == kUnknown || column == kUnknown || (row == 0 && column == 0)) {
+  if (!place.Known() || (TerminalRow(place.row) == 0 && place.column == 0)) {
     return static_cast<std::size_t>(at - bytes.data());
   }
   put("\x1b[");
-  at = std::to_chars(at, end, row + 1).ptr;
-  if (column != 0) {
+  at = std::to_chars(at, end, TerminalRow(place.row) + 1).ptr;
+  if (place.column != 0) {
     put(";");
-    at = std::to_chars(at, end, column + 1).ptr;
+    at = std::to_chars(at, end, place.column + 1).ptr;
   }
   put("H");
   return static_cast<std::size_t>(at - bytes.data());
@@ -109,25 +107,26 @@ std::size_t TerminalScreen::RegionReset(std::array<char, 32>& bytes, int row, in
 
 // The cheapest way there: CR or CR LF when they do it, else an explicit place.
 void TerminalScreen::MoveTo(int row, int column) {
-  if (row == row_ && column == column_) return;
-  const bool lineFeedScrolls = regionInBuffer_ && row_ == regionBottom_;
-  if (column == 0 && row_ != kUnknown && row == row_) {
+  const Place to{row, column};
+  Place& at = cursor_.buffered;
+  if (to == at) return;
+  const bool lineFeedScrolls = regionInBuffer_ && at.row == regionBottom_;
+  if (column == 0 && at.row != kUnknown && row == at.row) {
     buffer_ += '\r';
-  } else if (column == 0 && row_ != kUnknown && row == row_ + 1 && !lineFeedScrolls) {
+  } else if (column == 0 && at.row != kUnknown && row == at.row + 1 && !lineFeedScrolls) {
     buffer_ += lineEnd_;
-  } else if (row == 0 && column == 0) {
+  } else if (TerminalRow(row) == 0 && column == 0) {
     buffer_ += "\x1b[H";
   } else {
     buffer_ += "\x1b[";
-    buffer_ += std::to_string(row + 1);
+    buffer_ += std::to_string(TerminalRow(row) + 1);
     if (column != 0) {
       buffer_ += ';';
       buffer_ += std::to_string(column + 1);
     }
     buffer_ += 'H';
   }
-  row_ = row;
-  column_ = column;
+  at = to;
 }
 
 void TerminalScreen::SetAttribute(std::uint8_t attribute) {
@@ -160,10 +159,12 @@ void TerminalScreen::SetAttribute(std::uint8_t attribute) {
 }
 
 void TerminalScreen::SetCursor(int row, int column) {
-  wantedRow_ = std::clamp(row, 0, rows_ - 1);
-  wantedColumn_ = std::clamp(column, 0, columns_ - 1);
+  cursor_.console = {std::clamp(row, 0, rows_ - 1), std::clamp(column, 0, columns_ - 1)};
   placed_ = true;
-  if (around_) row_ = sentRow_ = wantedRow_, column_ = sentColumn_ = wantedColumn_;
+  if (around_) {
+    cursor_.buffered = cursor_.console;
+    cursor_.sent = cursor_.console;
+  }
   NoteCursor();
 }
 
@@ -176,7 +177,7 @@ void TerminalScreen::SetCursorVisible(bool visible) {
   }
   if (placed_) {
     PayAllBlanks();
-    MoveTo(wantedRow_, wantedColumn_);
+    MoveTo(cursor_.console.row, cursor_.console.column);
   }
   if (hidden_) buffer_ += "\x1b[?25h";
   hidden_ = false;
@@ -186,7 +187,8 @@ void TerminalScreen::SetCursorVisible(bool visible) {
 bool TerminalScreen::GetCursor(int& row, int& column) {
   const std::optional<CursorPlace> place = AskCursorPlace(descriptor_);
   if (!place) return false;
-  row = place->row;
+  // On a taller terminal a cursor above the screen counts as on its top row.
+  row = std::max(ScreenRow(place->row), 0);
   column = place->column;
   return true;
 }
@@ -200,7 +202,8 @@ void TerminalScreen::PayBlanks(OwedBlanks& owed, int upTo) {
   MoveTo(owed.row, owed.from);
   SetAttribute(owed.attribute);
   buffer_.append(static_cast<std::size_t>(upTo - owed.from), ' ');
-  column_ = upTo < columns_ ? upTo : kUnknown;  // at the right edge a wrap is pending
+  // At the right edge a wrap is pending: where the cursor stands is not known.
+  cursor_.buffered.column = upTo < columns_ ? upTo : kUnknown;
   owed.from = upTo;
 }
 
@@ -213,7 +216,7 @@ void TerminalScreen::DrawBlank(int row, int column, std::uint8_t attribute) {
   MoveTo(row, column);
   SetAttribute(attribute);
   buffer_ += ' ';
-  column_ = column + 1 < columns_ ? column + 1 : kUnknown;
+  cursor_.buffered.column = column + 1 < columns_ ? column + 1 : kUnknown;
   ShapeAt(row, column) = {Shape::kNarrow, attribute};
 }
 
@@ -246,10 +249,10 @@ void TerminalScreen::Draw(int row, int column, std::string_view characters,
   bool multiByte = false;
   const int cells = AppendGlyphs(buffer_, characters, columns_ - column, multiByte);
   const int end = column + cells;
-  column_ = end < columns_ ? end : kUnknown;
+  cursor_.buffered.column = end < columns_ ? end : kUnknown;
   // A character the terminal draws wider or narrower than one cell would put its cursor
   // elsewhere: the next draw places it explicitly.
-  if (multiByte) row_ = column_ = kUnknown;
+  if (multiByte) cursor_.buffered = Place{};
   const bool rightHalf = end < columns_ && ShapeAt(row, end).shape == Shape::kContinuation;
   NoteShapes(row, column, characters, multiByte, attribute);
   if (leftHalf) DrawBlank(row, column - 1, ShapeAt(row, column - 1).attribute);
@@ -278,15 +281,19 @@ void TerminalScreen::ClearRegion(int top, int bottom, std::uint8_t attribute) {
   for (int row = top; row <= bottom; ++row) ClearRow(row, attribute);
 }
 
+// A region from the screen's top row reaches the terminal's top row: on a taller terminal the
+// rows above the screen scroll with it, up into the scrollback, as on a terminal of the
+// screen's height.
 void TerminalScreen::SetRegion(int top, int bottom) {
   if (regionInBuffer_ && regionTop_ == top && regionBottom_ == bottom) return;
-  buffer_ += "\x1b[" + std::to_string(top + 1) + ';' + std::to_string(bottom + 1) + 'r';
+  const int terminalTop = top == 0 ? 0 : TerminalRow(top);
+  buffer_ += "\x1b[" + std::to_string(terminalTop + 1) + ';' +
+             std::to_string(TerminalRow(bottom) + 1) + 'r';
   regionInBuffer_ = true;
   NoteRegionSet();
   regionTop_ = top;
   regionBottom_ = bottom;
-  row_ = 0;
-  column_ = 0;
+  cursor_.buffered = {ScreenRow(0), 0};
 }
 
 // The terminal scrolls whole rows of a region: line feeds on its last row.
@@ -313,9 +320,9 @@ void TerminalScreen::ScrollUp(int top, int bottom, int lines, std::uint8_t attri
   SetRegion(top, bottom);
   // LF moves down from any column; where the driver adds CR, the row is all that matters.
   const bool lineFeedReturns = std::string_view(lineEnd_) == "\n";
-  if (row_ != bottom || !lineFeedReturns) MoveTo(bottom, 0);
+  if (cursor_.buffered.row != bottom || !lineFeedReturns) MoveTo(bottom, 0);
   buffer_.append(static_cast<std::size_t>(lines), '\n');
-  column_ = lineFeedReturns ? 0 : column_;
+  if (lineFeedReturns) cursor_.buffered.column = 0;
   // The terminal blanks the freed rows in colours of its own choosing; ours follow.
   for (int row = bottom - lines + 1; row <= bottom; ++row) owed_.push_back({row, 0, attribute});
 }
@@ -327,20 +334,20 @@ void TerminalScreen::ScrollUp(int top, int bottom, int lines, std::uint8_t attri
 void TerminalScreen::Beep(int durationMs) {
   buffer_ += '\a';
   Send();
-  SleepMilliseconds(durationMs);
+  if (durationMs > 0) SleepMilliseconds(durationMs);
 }
 
 void TerminalScreen::Flush() {
   if (placed_) {
     PayAllBlanks();
-    MoveTo(wantedRow_, wantedColumn_);
+    MoveTo(cursor_.console.row, cursor_.console.column);
   }
   if (attribute_ != kDefaultColour) buffer_ += "\x1b[0m";
   attribute_ = kDefaultColour;
   Send();
   // Bytes are about to be written around us: the cursor will be somewhere else.
-  row_ = column_ = kUnknown;
-  sentRow_ = sentColumn_ = kUnknown;
+  cursor_.buffered = Place{};
+  cursor_.sent = Place{};
   around_ = true;
   NoteCursor();
 }

@@ -20,6 +20,12 @@ platform::Screen* screen = nullptr;
 platform::OutputStream* standardOutput = nullptr;
 int openUpdates = 0;
 
+// Each tone pauses as long as the original tone lasted, but the pauses of one run add up to at
+// most a second, so that a verse full of bells cannot hold a login; later tones ring alone.
+constexpr int kTonePauseMs = 250;
+constexpr int kTonePausesOfARunMs = 1000;
+int tonePauseLeftMs = kTonePausesOfARunMs;
+
 // The cell the console wrote last, while nothing has moved it: marks of width 0 that come
 // while the cursor stands right behind it join its character.
 struct LastCell {
@@ -223,9 +229,12 @@ void PutCharacter(std::uint8_t character) {
   // The bottom row lies outside the scroll region: cursor keys keep to it.
   const bool onBottomRow = s.cursorRow == BottomRow();
   switch (character) {
-    case kBell:
-      screen->Beep(250);
+    case kBell: {
+      const int pause = std::min(kTonePauseMs, tonePauseLeftMs);
+      tonePauseLeftMs -= pause;
+      screen->Beep(pause);
       return;
+    }
     case kTab:
       // A row narrower than the first tab stop has none: there the blanks end with the row,
       // where they would otherwise go on from row to row for ever.
@@ -326,6 +335,7 @@ void AttachConsole(platform::Screen* newScreen, platform::OutputStream* newOutpu
   screen = newScreen;
   standardOutput = newOutput;
   openUpdates = 0;
+  tonePauseLeftMs = kTonePausesOfARunMs;
   lastCell = LastCell{};
 }
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 
+#include "platform/cells.h"
 #include "platform/host.h"
 #include "platform/process.h"
 #include "runtime/console.h"
@@ -307,13 +308,18 @@ int StartUpOutOfMemory() {
   return 255;
 }
 
-// Floating point: the host always computes with full precision; NO87 is only announced.
+// Floating point: the host always computes with full precision; NO87 is only announced. On a
+// terminal the text is outside text like any other: no byte of it may act as a control there.
 void AnnounceNo87(const platform::Host& host) {
   if (!host.no87) return;
   std::string_view value = *host.no87;
   value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
   if (value.empty()) return;
-  WriteBytes(value);
+  if (host.outputRedirected) {
+    WriteBytes(value);
+  } else {
+    WriteBytes(platform::ShownAsGlyphs(value));
+  }
   WriteBytes("\r\n");
 }
 

@@ -371,5 +371,36 @@ TEST_F(TerminalAnswers, PipedThroughCatOnTheSameTerminal) {
   }
 }
 
+// The NO87 text is outside text: on the terminal none of its bytes acts as a control (no
+// title set, nothing cleared), each shows as its glyph; redirected, it goes out unchanged.
+TEST_F(TerminalAnswers, No87TextNeverActsOnTheTerminal) {
+  folder.Write("PELLTEXT.DAT", VerseFile(1));
+  const std::string no87 = "x\x1b]0;PWN\a\x1b[2J";
+  for (const bool redirected : {false, true}) {
+    SCOPED_TRACE(redirected ? "redirected" : "on the terminal");
+    PtyOptions options;
+    for (int row = 0; row < 10; ++row) options.screenLines.push_back("old " + std::to_string(row));
+    options.cursorRow = 10;
+    options.environment = {"NO87=" + no87};
+    if (redirected) options.standardOutputFile = (folder.path() / "out").string();
+    PtyRun run(kPellix2, {folder.path().string()}, options);
+    ASSERT_TRUE(run.WaitForExit()) << run.ScreenText();
+    EXPECT_EQ(run.exitStatus(), 0);
+    EXPECT_EQ(run.title(), std::nullopt);
+    EXPECT_EQ(run.bells(), 0);
+    EXPECT_EQ(run.RowText(0), "old 0") << run.ScreenText();
+    EXPECT_EQ(run.RowText(9), "old 9");
+    const std::string shown = "x\u2190]0;PWN\u2022\u2190[2J";
+    if (redirected) {
+      EXPECT_TRUE(testing::ReadFile(folder.path() / "out").starts_with(no87 + "\r\n"));
+    } else {
+      EXPECT_EQ(run.RowText(10), shown) << run.ScreenText();
+      EXPECT_TRUE(run.RowText(11).starts_with("PELLIX2 1.0")) << run.ScreenText();
+    }
+    // The glyphs of ESC in the text are the text's, not a reply echoed by the terminal.
+    ExpectTerminalAsBefore(run, redirected ? "" : shown);
+  }
+}
+
 }  // namespace
 }  // namespace pellix

@@ -132,5 +132,25 @@ TEST(AppendGlyphs, CountsCellsAndNeverSplitsAWideCharacter) {
   }
 }
 
+// Outside text on a terminal: every control (C0, ESC, DEL, C1 raw or UTF-8 encoded) as its
+// glyph, tabs kept, characters as they are.
+TEST(ShownAsGlyphs, NoByteActsAsAControlButTab) {
+  const struct Case {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"x\x1b]0;PWN\a\x1b[2J", "x\u2190]0;PWN\u2022\u2190[2J"},
+      {"a\tb\t", "a\tb\t"},
+      {"\r\n\x7f", "\u266A\u25D9\u2302"},
+      {"\x9b\xc2\x9b", "\u00A2\u252C\u00A2"},  // C1 CSI raw, then UTF-8 encoded
+      {"caf\xc3\xa9 \xe4\xb8\xad", "caf\u00E9 \u4E2D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    EXPECT_EQ(ShownAsGlyphs(c.text), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace pellix::platform

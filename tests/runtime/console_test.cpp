@@ -450,6 +450,20 @@ TEST_F(ConsoleTest, BellBeepsAndFormFeedClears) {
   EXPECT_EQ(screen->RowText(24), "");
 }
 
+// Every bell rings, but the pauses of one run add up to at most a second: a verse full of bells
+// cannot hold a login. A new run pauses again.
+TEST_F(ConsoleTest, TonePausesOfARunAddUpToOneSecondAtMost) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    Start();
+    PrintText(std::string(6, '\x07'));
+    PutChar(7);
+    std::vector<int> pauses;
+    for (const MemoryScreen::Tone& tone : screen->tones()) pauses.push_back(tone.durationMs);
+    EXPECT_EQ(pauses, (std::vector<int>{250, 250, 250, 250, 0, 0, 0}));
+  }
+}
+
 TEST_F(ConsoleTest, OtherControlValuesAreGlyphs) {
   Start();
   PrintText(std::string("\x00\x01\x08\x0E\x1B\x7F\x9B", 7));

@@ -198,6 +198,18 @@ TEST_F(FrameTest, No87IsAnnouncedWithoutItsLeadingBlanks) {
   EXPECT_EQ(output.bytes(), "");
 }
 
+// On a terminal no byte of the text acts as a control: each shows as its glyph; redirected,
+// the bytes go unchanged.
+TEST_F(FrameTest, No87OnATerminalShowsControlsAsGlyphs) {
+  host.no87 = "x\x1b]0;PWN\a\x1b[2J";
+  Run(kPlain, [] { EndProgram(); });
+  EXPECT_EQ(output.bytes(), "x\x1b]0;PWN\a\x1b[2J\r\n");
+  output.clear();
+  host.outputRedirected = false;
+  Run(kPlain, [] { EndProgram(); });
+  EXPECT_EQ(output.bytes(), "x\u2190]0;PWN\u2022\u2190[2J\r\n");
+}
+
 TEST_F(FrameTest, StartUpFailures) {
   bool ran = false;
   static bool* ranFlag = &ran;

@@ -78,6 +78,9 @@ PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& argum
     return OnTermProp(property, value, self);
   };
   callbacks.bell = OnBell;
+  callbacks.sb_pushline = [](int columns, const VTermScreenCell* cells, void* self) {
+    return OnScrollback(columns, cells, self);
+  };
   vterm_screen_set_callbacks(screen_, &callbacks, this);
   vterm_screen_reset(screen_, 1);
   vterm_output_set_callback(vterm_, OnOutput, this);
@@ -254,6 +257,25 @@ int PtyRun::OnTermProp(int property, void* value, void* self) {
   if (property == VTERM_PROP_CURSORVISIBLE) {
     static_cast<PtyRun*>(self)->cursorVisible_ = static_cast<VTermValue*>(value)->boolean != 0;
   }
+  if (property == VTERM_PROP_TITLE) {
+    const char* title = static_cast<VTermValue*>(value)->string;
+    static_cast<PtyRun*>(self)->title_ = title != nullptr ? title : "";
+  }
+  return 1;
+}
+
+int PtyRun::OnScrollback(int columns, const void* cells, void* self) {
+  const auto* row = static_cast<const VTermScreenCell*>(cells);
+  std::string text;
+  for (int column = 0; column < columns; ++column) {
+    if (row[column].chars[0] == static_cast<std::uint32_t>(-1)) continue;
+    if (row[column].chars[0] == 0) text += ' ';
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && row[column].chars[i] != 0; ++i) {
+      text += platform::EncodeUtf8(row[column].chars[i]);
+    }
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  static_cast<PtyRun*>(self)->scrollback_.push_back(std::move(text));
   return 1;
 }
 

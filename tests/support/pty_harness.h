@@ -125,6 +125,11 @@ class PtyRun {
   int cursorColumn() const;
   bool cursorVisible() const { return cursorVisible_; }
   int bells() const { return bells_; }
+  // The rows that scrolled off the top into the terminal's scrollback, oldest first (trailing
+  // blanks removed).
+  const std::vector<std::string>& scrollback() const { return scrollback_; }
+  // The window title the program set; none when it set none.
+  const std::optional<std::string>& title() const { return title_; }
   // Everything the program sent to the terminal.
   const std::string& received() const { return received_; }
   const termios& modeBefore() const { return modeBefore_; }
@@ -142,6 +147,7 @@ class PtyRun {
   static void OnOutput(const char* bytes, std::size_t length, void* self);
   static int OnTermProp(int property, void* value, void* self);
   static int OnBell(void* self);
+  static int OnScrollback(int columns, const void* cells, void* self);
 
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
@@ -162,6 +168,8 @@ class PtyRun {
   std::vector<OwedReply> owedReplies_;
   bool cursorVisible_ = true;
   int bells_ = 0;
+  std::vector<std::string> scrollback_;
+  std::optional<std::string> title_;
   std::string received_;
   termios modeBefore_{};
 };
