@@ -89,7 +89,7 @@ lint: deps all
 # the umask. The build remembers what went where: install_manifest.txt the files,
 # install_folders.txt the folders this install created.
 install: programs
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Removes exactly what the last install put in place, under the DESTDIR it was given: its files,
 # then the folders it created, deepest first, each only when empty (a file of yours in one keeps
