@@ -3,6 +3,11 @@
 # snippet, the README and the copyright notice. The Debian changelog is debhelper's to install.
 include(GNUInstallDirs)
 
+# Folders are made 0755; mkdir still takes the installer's umask away, so the folders an install
+# creates are set to 0755 again at its end (below).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 # Every folder the install rules write into. The first install step remembers which of them, and
 # of their parents, do not exist yet: those are the folders this install creates.
 set(pellix_data_dir ${CMAKE_INSTALL_DATADIR}/pellix)
