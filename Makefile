@@ -85,22 +85,30 @@ lint: deps all
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
 	  --std=c++20 --quiet -I . daily counter author versefile runtime platform
 
-# Installs into $(DESTDIR)$(PREFIX); the build's install_manifest.txt remembers what went where.
+# Installs into $(DESTDIR)$(PREFIX) with folders 0755 and files 0644 (programs 0755) whatever
+# the umask. The build remembers what went where: install_manifest.txt the files,
+# install_folders.txt the folders this install created.
 install: programs
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# Removes exactly what the last install put in place (give the same DESTDIR), then our own folders (share/pellix,
-# share/doc/pellix) once they are empty; shared folders such as bin stay.
+# Removes exactly what the last install put in place, under the DESTDIR it was given: its files,
+# then the folders it created, deepest first, each only when empty (a file of yours in one keeps
+# it). Folders that were there before, such as /usr/local/bin, stay.
 uninstall:
 	@test -f $(BUILD)/install_manifest.txt || { echo "Nothing to uninstall: $(BUILD)/install_manifest.txt is missing" >&2; exit 1; }
-	@while IFS= read -r file || [ -n "$$file" ]; do \
-	  case "$$file" in "$(DESTDIR)"/*) ;; *) file="$(DESTDIR)$$file";; esac; \
-	  echo "Removing $$file"; rm -f -- "$$file"; \
-	  dir=$$(dirname -- "$$file"); \
-	  while case "$$dir" in */pellix|*/pellix/*) true;; *) false;; esac; do \
-	    rmdir -- "$$dir" 2>/dev/null || break; dir=$$(dirname -- "$$dir"); \
-	  done; \
+	@destdir=$$(cat $(BUILD)/install_destdir.txt 2>/dev/null || printf '%s' "$(DESTDIR)"); \
+	while IFS= read -r file || [ -n "$$file" ]; do \
+	  [ -n "$$file" ] || continue; file="$$destdir$$file"; \
+	  if [ -e "$$file" ] || [ -L "$$file" ]; then echo "Removing $$file"; rm -f -- "$$file"; fi; \
 	done < $(BUILD)/install_manifest.txt
+	@if [ -f $(BUILD)/install_folders.txt ]; then \
+	  LC_ALL=C sort -r $(BUILD)/install_folders.txt | while IFS= read -r folder; do \
+	    [ -n "$$folder" ] && [ -d "$$folder" ] || continue; \
+	    if rmdir -- "$$folder" 2>/dev/null; then echo "Removing $$folder/"; \
+	    else echo "Keeping $$folder/: not empty"; fi; \
+	  done; \
+	fi
+	@rm -f $(BUILD)/install_manifest.txt $(BUILD)/install_folders.txt $(BUILD)/install_destdir.txt
 
 # Benchmarks against the tools a user would use instead, side by side, in a Release build of
 # their own; BENCH_LARGE=1 adds the 1 GB counting case (several GB of temporary files).
@@ -112,16 +120,23 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	python3 bench/run_bench.py --build $(BENCH_BUILD) $(BENCH_FLAGS)
 
-# A Debian package, built with Debian's own compiler and linker flags (hardening included).
+# The Debian package, built from debian/ as a Debian maintainer builds it: the source as the
+# clone holds it (tracked files and new ones, never build folders) is copied to
+# $(PACKAGE_BUILD)/pellix-VERSION, and dpkg-buildpackage writes the source package, the .deb
+# and its .changes next to that copy, in $(PACKAGE_BUILD)/. lintian then checks them all.
+PACKAGE_VERSION = $(shell dpkg-parsechangelog -l debian/changelog -S Version 2>/dev/null)
 package: deps-package
-	@if [ ! -f $(PACKAGE_BUILD)/build.ninja ]; then \
-	  export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
-	  CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-	  cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None -DPELLIX_TESTS=OFF -DPELLIX_DEBIAN_PACKAGE=ON; \
+	@test -n "$(PACKAGE_VERSION)" || { echo "cannot read the version from debian/changelog" >&2; exit 1; }
+	rm -rf $(PACKAGE_BUILD)
+	mkdir -p $(PACKAGE_BUILD)/pellix-$(PACKAGE_VERSION)
+	@if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then \
+	  git ls-files -z --cached --others --exclude-standard | \
+	    tar --null -T - --ignore-failed-read -cf - | tar -xf - -C $(PACKAGE_BUILD)/pellix-$(PACKAGE_VERSION); \
+	else \
+	  tar --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C $(PACKAGE_BUILD)/pellix-$(PACKAGE_VERSION); \
 	fi
-	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target programs
-	cd $(PACKAGE_BUILD) && cpack -G DEB
+	cd $(PACKAGE_BUILD)/pellix-$(PACKAGE_VERSION) && dpkg-buildpackage -us -uc
+	lintian --pedantic --fail-on error,warning,pedantic $(PACKAGE_BUILD)/pellix_$(PACKAGE_VERSION)_*.changes
 	@ls -1 $(PACKAGE_BUILD)/*.deb
 
 clean:

@@ -10,7 +10,7 @@ Every comparison runs both sides in one session, interleaved (A B A B ...), and 
 ratio of their medians: the machines are shared and noisy, so absolute times mean little and
 only the ratios are worth keeping.
 
-  run_bench.py --build DIR [--large] [--quick]
+  run_bench.py --build DIR [--large] [--quick] [--only count|show|bytes|login|micro]
 
 --large (or BENCH_LARGE=1) adds the 1 GB counting case; --quick runs fewer repetitions. The
 generated inputs go to a temporary folder that is deleted at the end.
@@ -370,6 +370,51 @@ def bench_micro(build, quick):
 # Report
 # ------------------------------------------------------------------------------------------
 
+def bench_login(build, source, work, repeat, table):
+    """What the login snippet adds to a login: `bash -l -c true` on a pseudo-terminal, with a
+    ~/.profile that sources the snippet and one that does not, interleaved."""
+    home = os.path.join(work, "login-home")
+    os.makedirs(home)
+    with open(os.path.join(source, "login", "login.sh")) as template:
+        snippet = (template.read().replace("@PELLIX_BIN_DIR@", build)
+                   .replace("@PELLIX_DATA_DIR@", os.path.join(source, "examples")))
+    snippet_path = os.path.join(work, "login.sh")
+    with open(snippet_path, "w") as out:
+        out.write(snippet)
+    profile = os.path.join(home, ".profile")
+    base = {"PATH": "/usr/bin:/bin", "HOME": home, "TERM": "xterm"}
+
+    def login(with_snippet, **extra):
+        def run():
+            with open(profile, "w") as out:
+                out.write(". %s\n" % snippet_path if with_snippet else "")
+            return run_on_pty(["bash", "-l", "-c", "true"], cwd=home, env=dict(base, **extra))
+        return run
+
+    runs = side_by_side({
+        "without": login(False),
+        "quiet": login(True, PELLIX_QUIET="1"),
+        "verse": login(True),
+    }, repeat)
+    if b"PELLIX2 1.0" not in check_run(runs["verse"][0], "a login with the snippet"):
+        raise RuntimeError("the login snippet showed no verse")
+    if b"PELLIX2" in runs["quiet"][0].output:
+        raise RuntimeError("the login snippet showed a verse with PELLIX_QUIET=1")
+    without = median(runs["without"], "wall")
+    for name, case in (("without", "bash -l -c true, no snippet"),
+                       ("quiet", "with the snippet, PELLIX_QUIET=1 (its checks only)"),
+                       ("verse", "with the snippet showing a verse of the sample")):
+        wall = median(runs[name], "wall")
+        table.append({
+            "case": case,
+            "login wall s": wall,
+            "login cpu s": median(runs[name], "cpu"),
+            "added wall s": wall - without,
+            "wall vs no snippet": ratio(wall, without),
+        })
+    shutil.rmtree(home)
+
+
 def print_table(title, rows):
     if not rows:
         return
@@ -394,14 +439,14 @@ def main():
     parser.add_argument("--source", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser.add_argument("--large", action="store_true", default=os.environ.get("BENCH_LARGE") == "1")
     parser.add_argument("--quick", action="store_true")
-    parser.add_argument("--only", choices=["count", "show", "bytes", "micro"])
+    parser.add_argument("--only", choices=["count", "show", "bytes", "login", "micro"])
     args = parser.parse_args()
     build = os.path.abspath(args.build)
 
     sizes = [1 * MB, 100 * MB] + ([1000 * MB] if args.large else [])
     repeats = {1 * MB: 5 if args.quick else 21, 100 * MB: 3 if args.quick else 7, 1000 * MB: 1 if args.quick else 3}
     show_repeat = 5 if args.quick else 25
-    counting, showing, terminal = [], [], []
+    counting, showing, terminal, login = [], [], [], []
     with tempfile.TemporaryDirectory(prefix="pellix-bench-") as work:
         if args.only in (None, "count"):
             bench_counting(build, work, sizes, repeats, counting)
@@ -409,6 +454,8 @@ def main():
             bench_showing(build, args.source, work, show_repeat, showing)
         if args.only in (None, "bytes"):
             bench_terminal_bytes(build, args.source, work, terminal)
+        if args.only in (None, "login"):
+            bench_login(build, args.source, work, show_repeat, login)
     print("Ratios are pellix time over the other's, medians of interleaved runs; "
           "below 1.00x is faster. The floor reads 512-byte blocks and finds CRs with memchr.")
     print_table("Counting: pellscan against the floor, grep -c '^@' and strfile", counting)
@@ -417,6 +464,8 @@ def main():
                 "fortune and cat", showing)
     print_table("Terminal bytes: pellix2 against the same text and colours written plainly",
                 terminal)
+    print_table("Login: bash -l -c true on a pseudo-terminal, with and without the login snippet "
+                "in ~/.profile", login)
     sys.stdout.flush()
     if args.only in (None, "micro"):
         bench_micro(build, args.quick)

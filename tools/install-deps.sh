@@ -2,14 +2,14 @@
 # Installs the Debian packages that a task needs, when they are missing and we run as root.
 # Anyone else is told the exact command. The set is the first argument:
 #   build    the programs only (make run, make install)
-#   package  the programs and the Debian package (make package)
+#   package  the programs and the Debian package from debian/ (make package: debhelper, lintian)
 #   all      everything: tests, sanitizers, fuzzing, lint, benchmarks (the default)
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config libutf8proc-dev)
-package=("${build[@]}" dpkg-dev file)
+package=("${build[@]}" dpkg-dev debhelper lintian file)
 all=("${package[@]}" clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
-     libvterm-dev faketime bible-kjv fortune-mod clang-tidy cppcheck man-db groff-base lintian
+     libvterm-dev faketime bible-kjv fortune-mod clang-tidy cppcheck man-db groff-base
      python3 bash-completion)
 
 case "${1:-all}" in
