@@ -85,7 +85,8 @@ LINT_SOURCES = $(wildcard daily/*.cpp counter/*.cpp author/*.cpp versefile/*.cpp
 FORMAT_SOURCES = $(shell find daily counter author versefile runtime platform tests fuzz bench \
                    -name '*.cpp' -o -name '*.h')
 lint: deps all
-	clang-format --dry-run --Werror $(FORMAT_SOURCES)
+	@echo "clang-format --dry-run --Werror (the sources of daily counter author versefile runtime platform tests fuzz bench)"
+	@clang-format --dry-run --Werror $(FORMAT_SOURCES)
 	@git ls-files --eol 2>/dev/null | awk '$$1 ~ /crlf|mixed/ && $$3 !~ /-text/ \
 	  { print "CR LF line ends that git may convert (.gitattributes): " $$NF; found = 1 } END { exit found }'
 	clang-tidy -p $(BUILD) --quiet $(LINT_SOURCES) 2>&1 | grep -v 'warnings generated' ; test $${PIPESTATUS[0]} -eq 0
