@@ -78,9 +78,17 @@ fuzz: deps
 fuzz-smoke:
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
-# Static analysis of the product code: clang-tidy (.clang-tidy) and cppcheck, both clean.
+# Static analysis of the product code: clang-tidy (.clang-tidy) and cppcheck, both clean; the
+# product and test sources exactly as clang-format (.clang-format) writes them; every file with
+# CR LF line ends kept byte for byte by git (.gitattributes).
 LINT_SOURCES = $(wildcard daily/*.cpp counter/*.cpp author/*.cpp versefile/*.cpp runtime/*.cpp platform/*.cpp)
+FORMAT_SOURCES = $(shell find daily counter author versefile runtime platform tests fuzz bench \
+                   -name '*.cpp' -o -name '*.h')
 lint: deps all
+	@echo "clang-format --dry-run --Werror (the sources of daily counter author versefile runtime platform tests fuzz bench)"
+	@clang-format --dry-run --Werror $(FORMAT_SOURCES)
+	@git ls-files --eol 2>/dev/null | awk '$$1 ~ /crlf|mixed/ && $$3 !~ /-text/ \
+	  { print "CR LF line ends that git may convert (.gitattributes): " $$NF; found = 1 } END { exit found }'
 	clang-tidy -p $(BUILD) --quiet $(LINT_SOURCES) 2>&1 | grep -v 'warnings generated' ; test $${PIPESTATUS[0]} -eq 0
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
 	  --std=c++20 --quiet -I . daily counter author versefile runtime platform

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/numeric_fields.h"
 #include "runtime/random.h"
 #include "tests/doubles/fixed_clock.h"
 

@@ -77,7 +77,7 @@ install(TARGETS ${PELLIX_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
 set(pellix_file_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 # gzip -n leaves the name and time stamp out, so that the same page always gives the same bytes.
-set(pellix_man_pages man/pellix2.1 man/pellscan.1 man/pelltext.1 man/pelltext.dat.5)
+list(TRANSFORM PELLIX_MAN_PAGES PREPEND man/ OUTPUT_VARIABLE pellix_man_pages)
 set(pellix_compressed_pages)
 foreach(page ${pellix_man_pages})
   get_filename_component(name ${page} NAME)

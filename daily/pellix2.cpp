@@ -60,7 +60,12 @@ void ResetProgramVariables() {
   dataDirectory.clear();
   currentLine.clear();
   skippedLine = {};
-  textColor = verseCount = chosenVerse = versesToSkip = skipCounter = trappedError = 0;
+  textColor = 0;
+  verseCount = 0;
+  chosenVerse = 0;
+  versesToSkip = 0;
+  skipCounter = 0;
+  trappedError = 0;
 }
 
 std::string CommandTail() {
@@ -180,26 +185,26 @@ void ShowDailyVerse() {
 void VerseFileErrorHandler() {
   At(999, 0x0340); PrintLine("");
   At(1000, 0x034C); trappedError = static_cast<std::int16_t>(ErrorNumber());
-  switch (trappedError) {
-    case 62:
+  switch (static_cast<ErrorCode>(trappedError)) {
+    case ErrorCode::kInputPastEndOfFile:
       At(1000, 0x0360); PrintLine("PELLTEXT.DAT file has been modified incorrectly.  Check the file and");
       At(1000, 0x036C); PrintLine("verses you added to make sure they are the correct number and format.");
       At(1000, 0x0374); EndProgram();
-    case 64:
+    case ErrorCode::kBadFileName:
       At(1000, 0x0384); PrintLine("Bad pathname specified for PELLTEXT.DAT.  Make sure file is there.");
       At(1000, 0x038C); EndProgram();
-    case 76:
+    case ErrorCode::kPathNotFound:
       At(1000, 0x039C); PrintLine("Error: Bad pathname specified on command line for PELLTEXT.DAT.");
       At(1000, 0x03A8); PrintLine("Check to make sure that you specify the pathname only (not filename) of");
       At(1000, 0x03B4); PrintLine("where PELLTEXT.DAT file is residing.  Format: PELLIX C:\\PELLIX");
       At(1000, 0x03C0); PrintLine("Where C:\\PELLIX represents the path to where PELLTEXT.DAT is located.");
       At(1000, 0x03C8); EndProgram();
-    case 53:
+    case ErrorCode::kFileNotFound:
       At(1000, 0x03D8); PrintLine("The file 'PELLTEXT.DAT' was not found.  Check to make sure it is either in");
       At(1000, 0x03E4); PrintLine("the current directory or specify the directory in the data path or in the");
       At(1000, 0x03F0); PrintLine("command line you use to invoke PELLIX (i.e. PELLIX C:\\PELLIX).");
       At(1000, 0x03F8); EndProgram();
-    case 6:
+    case ErrorCode::kOverflow:
       At(1000, 0x0408); PrintLine("There is an invalid numeric value (number) in line 3 or 4 of your");
       At(1000, 0x0414); PrintLine("PELLTEXT.DAT verse file.  Line 3 should be a whole positive number");
       At(1000, 0x0420); PrintLine("between 0 and 31 which represents the foreground color code of your BIBLE");

@@ -64,7 +64,9 @@ Temporary WriteTemporary(const std::string& path, std::string_view bytes, const 
     }
   }
   if (systemCalls.fchmod(descriptor, mode) != 0) return fail(ReplaceStep::kOwner, errno);
-  if (int error = WriteAllBytes(descriptor, bytes); error != 0) return fail(ReplaceStep::kWrite, error);
+  if (const int error = WriteAllBytes(descriptor, bytes); error != 0) {
+    return fail(ReplaceStep::kWrite, error);
+  }
   if (systemCalls.fsync(descriptor) != 0) return fail(ReplaceStep::kSync, errno);
   if (systemCalls.close(descriptor) != 0) {
     const int error = errno;

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/cells.h"
+#include "platform/output.h"
+#include "platform/screen.h"
 #include "runtime/frame.h"
 
 namespace pellix {

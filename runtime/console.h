@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/output.h"
-#include "platform/screen.h"
+// The frame attaches the console to the host's screen and standard output; a program never
+// meets either, so it is not given their headers.
+namespace pellix::platform {
+class OutputStream;
+class Screen;
+}  // namespace pellix::platform
 
 namespace pellix {
 

@@ -189,7 +189,10 @@ void WriteLineEnd() {
 std::array<char, 4> Hex4(std::uint16_t value) {
   constexpr char kDigits[] = "0123456789ABCDEF";
   std::array<char, 4> digits{};
-  for (int place = 3; place >= 0; --place, value >>= 4) digits[place] = kDigits[value & 0xF];
+  for (int place = 3; place >= 0; --place) {
+    digits[place] = kDigits[value & 0xF];
+    value >>= 4;
+  }
   return digits;
 }
 

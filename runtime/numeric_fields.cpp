@@ -1,4 +1,5 @@
-// Numeric fields: the text of one field read as a number and held as a 16-bit integer.
+// Numeric fields: the text of one field read as a number and held as a 16-bit integer, and the
+// number steps between working values and integers.
 //
 // A field that holds no number is worth 0, so an empty or wordy line is no error; text after
 // the number is ignored, apart from a type suffix right behind it.
@@ -11,7 +12,6 @@
 #include <system_error>
 
 #include "runtime/frame.h"
-#include "runtime/random.h"
 #include "runtime/text_input.h"
 
 namespace pellix {
@@ -184,6 +184,26 @@ std::int16_t ParseNumber(std::string_view field) {
 
 std::int16_t ReadInteger(std::int16_t channel) {
   return ParseNumber(ReadNumericField(channel));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Number steps
+
+WorkingValue IntegerToWorking(std::int16_t value) {
+  return static_cast<WorkingValue>(value);
+}
+
+WorkingValue IntegerPart(WorkingValue value) {
+  return std::floor(value);
+}
+
+std::int16_t StoreInteger(WorkingValue value) {
+  WorkingValue whole = std::floor(value);
+  const WorkingValue fraction = value - whole;
+  if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) whole += 1.0L;
+  // Beyond the 16-bit range (or not a number at all) the store overflows.
+  if (!(whole >= -32768.0L && whole <= 32767.0L)) RaiseError(ErrorCode::kOverflow);
+  return static_cast<std::int16_t>(whole);
 }
 
 }  // namespace pellix

@@ -1,15 +1,14 @@
-// The time of day, the generator with its seeding, and the steps from a draw to a whole number.
+// The time of day and the generator with its seeding.
 //
 // The generator is a 24-bit linear congruential one. Seeding takes only the upper half of a
 // double's bytes, so a time of day widened from a single seeds with its sign, exponent and all
 // but the lowest three significand bits; the low byte of the state survives every reseed.
 #include "runtime/random.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "platform/clock.h"
-#include "runtime/frame.h"
+#include "runtime/numeric_fields.h"
 
 namespace pellix {
 
@@ -64,26 +63,6 @@ std::uint32_t GeneratorState() {
 
 void SetGeneratorState(std::uint32_t state) {
   generatorState = state & kStateMask;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Number steps
-
-WorkingValue IntegerToWorking(std::int16_t value) {
-  return static_cast<WorkingValue>(value);
-}
-
-WorkingValue IntegerPart(WorkingValue value) {
-  return std::floor(value);
-}
-
-std::int16_t StoreInteger(WorkingValue value) {
-  WorkingValue whole = std::floor(value);
-  const WorkingValue fraction = value - whole;
-  if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) whole += 1.0L;
-  // Beyond the 16-bit range (or not a number at all) the store overflows.
-  if (!(whole >= -32768.0L && whole <= 32767.0L)) RaiseError(ErrorCode::kOverflow);
-  return static_cast<std::int16_t>(whole);
 }
 
 }  // namespace pellix

@@ -1,13 +1,10 @@
-// Random numbers and the time of day: the clock, the generator and its seeding, and the number
-// steps that turn a draw into a whole number.
+// Random numbers and the time of day: the clock, the generator and its seeding. The number
+// steps that turn a draw into a whole number are those of numeric_fields.h.
 #pragma once
 
 #include <cstdint>
 
 namespace pellix {
-
-// The working value of computations: 64-bit significand where the machine has it.
-using WorkingValue = long double;
 
 float TimeOfDay();
 // The time of day that the clock would give at that moment of the day, for telling in advance
@@ -15,9 +12,6 @@ float TimeOfDay();
 float TimeOfDayAt(int hours, int minutes, int seconds, int hundredths);
 void Randomize(double seed);
 float NextRandom();
-WorkingValue IntegerToWorking(std::int16_t value);
-WorkingValue IntegerPart(WorkingValue value);
-std::int16_t StoreInteger(WorkingValue value);
 
 // The generator state S (24 bits): 0x050000 when the process starts. Tests and in-process runs
 // that want a fresh process's sequence set it back.

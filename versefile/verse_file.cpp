@@ -1,7 +1,7 @@
 // The verse file's rules that take computing: the choice of a verse from a draw.
 #include "versefile/verse_file.h"
 
-#include "runtime/random.h"
+#include "runtime/numeric_fields.h"
 
 namespace pellix::verse_file {
 

@@ -3,10 +3,9 @@
 // each ended by a line whose first character is the terminator.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string_view>
-
-#include "runtime/text_input.h"
 
 namespace pellix::verse_file {
 
@@ -36,9 +35,18 @@ inline bool IsTerminator(std::string_view line) {
   return !line.empty() && line.front() == kTerminator;
 }
 
+// What a reader keeps of a line it passed over without copying it (the run-time's SkipLine
+// gives one): whether the line has a first byte, and that byte.
+template <typename Start>
+concept PassedLine = requires(const Start& line) {
+  { line.empty } -> std::convertible_to<bool>;
+  { line.first } -> std::convertible_to<char>;
+};
+
 // The same test on a line that was passed over: its first byte is all it looks at.
-inline bool IsTerminator(LineStart line) {
-  return !line.empty && line.first == kTerminator;
+template <PassedLine Start>
+bool IsTerminator(const Start& line) {
+  return IsTerminator(line.empty ? std::string_view() : std::string_view(&line.first, 1));
 }
 
 // What each header line must hold, as the daily program tests it and the author's tool checks it.

@@ -1,5 +1,5 @@
-// Numeric fields: what the text of a field is worth, and what each ReadInteger leaves in the
-// channel for the next read.
+// Numeric fields: what the text of a field is worth, what each ReadInteger leaves in the
+// channel for the next read, and the number steps from a working value to an integer.
 #include "runtime/numeric_fields.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +218,37 @@ TEST_F(ReadIntegerTest, ChannelCheckComesFirst) {
   EXPECT_RUNTIME_ERROR(ReadInteger(1), 52);
   EXPECT_RUNTIME_ERROR(ReadInteger(0), 52);
   EXPECT_RUNTIME_ERROR(ReadInteger(256), 52);
+}
+
+TEST(IntegerPartTest, RoundsTowardMinusInfinity) {
+  const struct {
+    WorkingValue value;
+    WorkingValue expected;
+  } cases[] = {{2.999L, 2}, {-0.5L, -1}, {7, 7},           {-2.5L, -3},
+               {-7, -7},    {0.0L, 0},   {32767.9L, 32767}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.value));
+    EXPECT_EQ(IntegerPart(c.value), c.expected);
+  }
+}
+
+TEST(StoreIntegerTest, RoundsToNearestWithTiesToEven) {
+  const struct {
+    WorkingValue value;
+    std::int16_t expected;
+  } cases[] = {{1, 1},           {32767, 32767},    {0.5L, 0},          {1.5L, 2},    {2.5L, 2},
+               {-0.5L, 0},       {-1.5L, -2},       {-2.5L, -2},        {2.4999L, 2}, {2.5001L, 3},
+               {-32768, -32768}, {32767.4L, 32767}, {-32768.5L, -32768}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.value));
+    EXPECT_EQ(StoreInteger(c.value), c.expected);
+  }
+}
+
+TEST(StoreIntegerTest, ValuesBeyondSixteenBitsOverflow) {
+  EXPECT_RUNTIME_ERROR(StoreInteger(32767.5L), 6);
+  EXPECT_RUNTIME_ERROR(StoreInteger(-32769), 6);
+  EXPECT_RUNTIME_ERROR(StoreInteger(1e30L), 6);
 }
 
 }  // namespace

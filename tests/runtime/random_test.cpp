@@ -9,8 +9,8 @@
 #include <random>
 
 #include "platform/clock.h"
+#include "runtime/numeric_fields.h"
 #include "tests/doubles/fixed_clock.h"
-#include "tests/support/runtime_error.h"
 
 namespace pellix {
 namespace {
@@ -172,37 +172,6 @@ TEST_F(RandomTest, VerseStaysWithinTheCountForASampleOfStates) {
     ExpectVerseInRangeForEveryCount(states(engine));
     if (HasFatalFailure()) return;
   }
-}
-
-TEST(IntegerPartTest, RoundsTowardMinusInfinity) {
-  const struct {
-    WorkingValue value;
-    WorkingValue expected;
-  } cases[] = {{2.999L, 2}, {-0.5L, -1}, {7, 7},           {-2.5L, -3},
-               {-7, -7},    {0.0L, 0},   {32767.9L, 32767}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<double>(c.value));
-    EXPECT_EQ(IntegerPart(c.value), c.expected);
-  }
-}
-
-TEST(StoreIntegerTest, RoundsToNearestWithTiesToEven) {
-  const struct {
-    WorkingValue value;
-    std::int16_t expected;
-  } cases[] = {{1, 1},           {32767, 32767},    {0.5L, 0},          {1.5L, 2},    {2.5L, 2},
-               {-0.5L, 0},       {-1.5L, -2},       {-2.5L, -2},        {2.4999L, 2}, {2.5001L, 3},
-               {-32768, -32768}, {32767.4L, 32767}, {-32768.5L, -32768}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<double>(c.value));
-    EXPECT_EQ(StoreInteger(c.value), c.expected);
-  }
-}
-
-TEST(StoreIntegerTest, ValuesBeyondSixteenBitsOverflow) {
-  EXPECT_RUNTIME_ERROR(StoreInteger(32767.5L), 6);
-  EXPECT_RUNTIME_ERROR(StoreInteger(-32769), 6);
-  EXPECT_RUNTIME_ERROR(StoreInteger(1e30L), 6);
 }
 
 }  // namespace
