@@ -22,7 +22,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "runtime/frame.h"
 
@@ -38,13 +37,15 @@ enum class DeviceKind { kDiskFile, kKeyboard, kSerialPort, kPipe };
 
 // An open channel. Only input channels are ever opened.
 struct FileChannel {
-  platform::OpenedInput handle;
+  std::unique_ptr<ByteSource> source;
   DeviceKind deviceKind = DeviceKind::kDiskFile;
   bool isCharacterDevice = false;
   std::uint16_t bufferSize = kDefaultBufferSize;
   std::uint16_t bufferCount = 0;
   std::uint16_t bufferPosition = 0;
   bool hasMoreData = true;
+  // Bytes the source has handed over so far; those not yet in the buffer have been taken.
+  std::uint64_t bytesDelivered = 0;
   std::unique_ptr<unsigned char[]> buffer;
 };
 
@@ -72,6 +73,45 @@ std::string ToUpper(std::string_view text) {
 [[noreturn]] void RaiseSystemError(int error, SystemStep step) {
   RaiseError(ErrorForSystemAnswer(error, step));
 }
+
+// A file, a device or a started program, read through its descriptor; closed (and the program
+// reaped) with the source.
+class DescriptorSource final : public ByteSource {
+ public:
+  explicit DescriptorSource(platform::OpenedInput handle)
+      : handle_(handle),
+        readStep_(handle.type == platform::FileType::kCharacterDevice ? SystemStep::kReadDevice
+                                                                      : SystemStep::kReadFile) {}
+  ~DescriptorSource() override { platform::Close(handle_); }
+  DescriptorSource(const DescriptorSource&) = delete;
+  DescriptorSource& operator=(const DescriptorSource&) = delete;
+
+  std::size_t Read(char* into, std::size_t room) override {
+    platform::ReadAnswer answer =
+        platform::Read(handle_.descriptor, reinterpret_cast<unsigned char*>(into), room);
+    if (answer.error != 0) RaiseSystemError(answer.error, readStep_);
+    return answer.count;
+  }
+
+ private:
+  platform::OpenedInput handle_;
+  SystemStep readStep_;
+};
+
+// Bytes in memory that the caller keeps alive.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : rest_(bytes) {}
+  std::size_t Read(char* into, std::size_t room) override {
+    const std::size_t count = std::min(room, rest_.size());
+    std::memcpy(into, rest_.data(), count);
+    rest_.remove_prefix(count);
+    return count;
+  }
+
+ private:
+  std::string_view rest_;
+};
 
 // ============================================================================================
 // Names: the 8.3 rules of one component
@@ -336,25 +376,18 @@ FileChannel& CheckChannel(std::int16_t channel) {
   return *open;
 }
 
-ErrorCode ReadErrorNumber(const FileChannel& channel, int error) {
-  return ErrorForSystemAnswer(
-      error, channel.isCharacterDevice ? SystemStep::kReadDevice : SystemStep::kReadFile);
-}
-
 // The next byte of the channel, or kEnd. A failed read leaves the channel as it was.
 int NextByte(FileChannel& channel) {
   if (!channel.hasMoreData) return kEnd;
   if (channel.bufferPosition == channel.bufferCount) {
-    platform::ReadAnswer answer =
-        platform::Read(channel.handle.descriptor, channel.buffer.get(), channel.bufferSize);
-    if (answer.error != 0) {
-      RaiseError(ReadErrorNumber(channel, answer.error));
-    }
-    if (answer.count == 0) {
+    const std::size_t count =
+        channel.source->Read(reinterpret_cast<char*>(channel.buffer.get()), channel.bufferSize);
+    if (count == 0) {
       channel.hasMoreData = false;
       return kEnd;
     }
-    channel.bufferCount = static_cast<std::uint16_t>(answer.count);
+    channel.bytesDelivered += count;
+    channel.bufferCount = static_cast<std::uint16_t>(count);
     channel.bufferPosition = 0;
   }
   unsigned char byte = channel.buffer[channel.bufferPosition++];
@@ -727,15 +760,17 @@ std::unique_ptr<FileChannel> OpenChannel(std::optional<std::string_view> device,
                                          std::string_view name, const std::string& fullName,
                                          std::int16_t recordLength) {
   auto opened = std::make_unique<FileChannel>();
+  platform::OpenedInput handle;
   if (device) {
-    opened->handle = OpenNamedDevice(*device, name, opened->deviceKind);
+    handle = OpenNamedDevice(*device, name, opened->deviceKind);
   } else {
-    opened->handle = platform::OpenFile(HostPath(fullName));
-    if (opened->handle.error != 0) RaiseSystemError(opened->handle.error, SystemStep::kOpen);
+    handle = platform::OpenFile(HostPath(fullName));
+    if (handle.error != 0) RaiseSystemError(handle.error, SystemStep::kOpen);
   }
+  opened->source = std::make_unique<DescriptorSource>(handle);
   opened->bufferSize =
       recordLength == -1 ? kDefaultBufferSize : static_cast<std::uint16_t>(recordLength);
-  if (opened->handle.type == platform::FileType::kCharacterDevice) {
+  if (handle.type == platform::FileType::kCharacterDevice) {
     opened->isCharacterDevice = true;
     opened->bufferSize = 1;
   }
@@ -872,24 +907,25 @@ void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view
       OpenChannel(device, name, fullName, recordLength);
 }
 
-void OpenInputFromMemory(std::int16_t channel, std::string_view bytes) {
+void OpenInputFromSource(std::int16_t channel, std::unique_ptr<ByteSource> source) {
   if (channel <= 0 || channel > 255) RaiseError(ErrorCode::kBadFileNameOrNumber);
   if (channelTable[static_cast<std::size_t>(channel)] != nullptr) {
     RaiseError(ErrorCode::kFileAlreadyOpen);
   }
   auto opened = std::make_unique<FileChannel>();
-  opened->handle = platform::OpenMemoryFile(bytes);
-  if (opened->handle.error != 0) RaiseSystemError(opened->handle.error, SystemStep::kOpen);
+  opened->source = std::move(source);
   AllocateBuffer(*opened);
   channelTable[static_cast<std::size_t>(channel)] = std::move(opened);
 }
 
+void OpenInputFromMemory(std::int16_t channel, std::string_view bytes) {
+  OpenInputFromSource(channel, std::make_unique<MemorySource>(bytes));
+}
+
 std::uint64_t InputPosition(std::int16_t channel) {
-  FileChannel& open = CheckChannel(channel);
-  const std::int64_t offset = platform::ReadOffset(open.handle.descriptor);
-  if (offset < 0) RaiseError(ErrorCode::kPathFileAccessError);
-  // The bytes still waiting in the buffer have been read from the file but not yet taken.
-  return static_cast<std::uint64_t>(offset) - (open.bufferCount - open.bufferPosition);
+  const FileChannel& open = CheckChannel(channel);
+  // The bytes still waiting in the buffer have been handed over but not yet taken.
+  return open.bytesDelivered - (open.bufferCount - open.bufferPosition);
 }
 
 std::optional<std::string> FindFolderEntry(const std::string& hostFolder, std::string_view name) {
@@ -978,10 +1014,7 @@ std::int16_t AtEndOfFile(std::int16_t channel) {
 }
 
 void CloseAll() {
-  for (auto& channel : channelTable) {
-    if (channel != nullptr) platform::Close(channel->handle);
-    channel.reset();
-  }
+  for (auto& channel : channelTable) channel.reset();
 }
 
 }  // namespace pellix

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/byte_source.h"
 #include "runtime/frame.h"
 
 namespace pellix {
@@ -17,11 +18,6 @@ enum class FieldMode { kLine, kNumeric };
 
 void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view name,
                std::int16_t recordLength = -1);
-// Opens bytes held in memory for input on a channel, read as a disk file is read: for a program
-// that has a file's bytes already and wants them read by the same rules.
-void OpenInputFromMemory(std::int16_t channel, std::string_view bytes);
-// How many bytes of the channel's file have been taken by the statements so far.
-std::uint64_t InputPosition(std::int16_t channel);
 // The entry of a host folder that a name finds, as opening finds each component: exactly that
 // name, else one that matches it ignoring case, else one whose 8.3 name it is.
 std::optional<std::string> FindFolderEntry(const std::string& hostFolder, std::string_view name);
