@@ -885,6 +885,12 @@ std::string NormalizeFileName(std::string_view name) {
   return path.FullName();
 }
 
+std::string HostPathOf(std::string_view name) {
+  if (name.empty()) RaiseError(ErrorCode::kBadFileNameOrNumber);
+  if (DeviceName(name)) RaiseError(ErrorCode::kBadFileName);
+  return HostPath(FullFileName(name));
+}
+
 void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view name,
                std::int16_t recordLength) {
   if (channel < 0 || channel > 255) RaiseError(ErrorCode::kBadFileNameOrNumber);

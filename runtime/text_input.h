@@ -47,6 +47,10 @@ std::string ReadNumericField(std::int16_t channel);
 
 // The full DOS-style path that a name stands for (C:\DIR\NAME.EXT).
 std::string NormalizeFileName(std::string_view name);
+// The host path that opening the name would open: its full name found on the host component
+// by component, raising the run-time errors that opening it raises on the way there. A device
+// name (KYBD:, COM1:, PIPE:...) names no file: 64.
+std::string HostPathOf(std::string_view name);
 
 // What the host was doing when it gave a failing answer.
 enum class SystemStep {

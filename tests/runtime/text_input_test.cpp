@@ -490,6 +490,30 @@ TEST_F(TextInputTest, LookUpIgnoresCaseAndFindsShortNames) {
   }
 }
 
+TEST_F(TextInputTest, HostPathOfIsWhatOpeningOpens) {
+  dir.Write("Documents/My Verses/pelltext.dat", "x\r\n");
+  const std::string here = fs::current_path().string();
+  struct Case {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"DOCUMENT.S\\MY VERSE.S", here + "/Documents/My Verses"},
+      {"documents\\my verse.s\\PELLTEXT.DAT", here + "/Documents/My Verses/pelltext.dat"},
+      {"DOCUMENT.S\\MISSING", here + "/Documents/MISSING"},
+      {"DOCUMENT.S\\", here + "/Documents/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HostPathOf(c.name), c.path);
+  }
+  EXPECT_RUNTIME_ERROR(HostPathOf("NODIR\\X"), 76);
+  EXPECT_RUNTIME_ERROR(HostPathOf("D:X"), 68);
+  EXPECT_RUNTIME_ERROR(HostPathOf("A<B"), 64);
+  EXPECT_RUNTIME_ERROR(HostPathOf("PELL*.DAT"), 64);
+  EXPECT_RUNTIME_ERROR(HostPathOf("COM1:"), 64);
+  EXPECT_RUNTIME_ERROR(HostPathOf(""), 52);
+}
+
 TEST_F(TextInputTest, WildcardsAreOrdinaryBeforeTheLastComponent) {
   dir.Write("A*/X", "star\r\n");
   OpenInput("I", 1, "A*\\X");
