@@ -10,6 +10,10 @@
 
 namespace pellix {
 
+// The byte that ends a file's data: nothing behind the first one is ever read (a keyboard or a
+// serial line hands it over as any other byte).
+inline constexpr unsigned char kEndOfFileByte = 0x1A;
+
 // Where a channel's bytes come from, a block at a time.
 class ByteSource {
  public:

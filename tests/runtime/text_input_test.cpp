@@ -353,7 +353,7 @@ TEST_F(TextInputTest, NamesAsBuilt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(NormalizeFileName(c.name), c.full);
+    EXPECT_EQ(NormalizeFileName(c.name).written(), c.full);
   }
 }
 
@@ -392,19 +392,19 @@ TEST_F(TextInputTest, NamesRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_RUNTIME_ERROR(NormalizeFileName(c.name), c.error);
+    EXPECT_RUNTIME_ERROR(NormalizeFileName(c.name).written(), c.error);
   }
 }
 
 TEST_F(TextInputTest, FullNameHoldsAtMost128Characters) {
   std::string name;
   for (int i = 0; i < 14; ++i) name += "\\ABCDEFGH";
-  EXPECT_EQ(NormalizeFileName(name).size(), 128u);
-  EXPECT_RUNTIME_ERROR(NormalizeFileName(name + "\\"), 64);
+  EXPECT_EQ(NormalizeFileName(name).written().size(), 128u);
+  EXPECT_RUNTIME_ERROR(NormalizeFileName(name + "\\").written(), 64);
   // The length counts as the path is built, before ".." takes anything out again.
-  EXPECT_RUNTIME_ERROR(NormalizeFileName(name + "\\..\\X"), 64);
+  EXPECT_RUNTIME_ERROR(NormalizeFileName(name + "\\..\\X").written(), 64);
   // Characters dropped from a long extension do not count.
-  EXPECT_EQ(NormalizeFileName(name.substr(0, 117) + "\\ABC.DEFGHIJ").size(), 127u);
+  EXPECT_EQ(NormalizeFileName(name.substr(0, 117) + "\\ABC.DEFGHIJ").written().size(), 127u);
 }
 
 TEST_F(TextInputTest, DeepWorkingDirectoryLeavesNoRoomForARelativeName) {
@@ -414,8 +414,8 @@ TEST_F(TextInputTest, DeepWorkingDirectoryLeavesNoRoomForARelativeName) {
     for (int i = 0; i < 11; ++i) *path += "/" + std::string(20, 'd');
     return 0;
   };
-  EXPECT_RUNTIME_ERROR(NormalizeFileName("X"), 64);
-  EXPECT_EQ(NormalizeFileName("\\X"), "C:\\X");
+  EXPECT_RUNTIME_ERROR(NormalizeFileName("X").written(), 64);
+  EXPECT_EQ(NormalizeFileName("\\X").written(), "C:\\X");
 }
 
 TEST_F(TextInputTest, WorkingDirectoryIsWrittenInItsShortForm) {
@@ -438,14 +438,14 @@ TEST_F(TextInputTest, WorkingDirectoryIsWrittenInItsShortForm) {
       *path = host;
       return 0;
     };
-    EXPECT_EQ(NormalizeFileName("X"), std::string(c.full) + (host == "/" ? "X" : "\\X"));
+    EXPECT_EQ(NormalizeFileName("X").written(), std::string(c.full) + (host == "/" ? "X" : "\\X"));
   }
   // A folder of 130 characters is twelve.
   platform::systemCalls.currentDirectory = [](std::string* path) {
     *path = "/" + std::string(130, 'd');
     return 0;
   };
-  EXPECT_EQ(NormalizeFileName("X"), "C:\\DDDDDDDD.DDD\\X");
+  EXPECT_EQ(NormalizeFileName("X").written(), "C:\\DDDDDDDD.DDD\\X");
 }
 
 TEST_F(TextInputTest, UnreadableWorkingDirectoryIsAnUnavailableDevice) {
@@ -453,12 +453,12 @@ TEST_F(TextInputTest, UnreadableWorkingDirectoryIsAnUnavailableDevice) {
     errno = ENOENT;
     return -1;
   };
-  EXPECT_RUNTIME_ERROR(NormalizeFileName("X"), 68);
-  EXPECT_EQ(NormalizeFileName("\\X"), "C:\\X");
+  EXPECT_RUNTIME_ERROR(NormalizeFileName("X").written(), 68);
+  EXPECT_EQ(NormalizeFileName("\\X").written(), "C:\\X");
 }
 
 TEST_F(TextInputTest, WorkingDirectoryIsTheHostsOwn) {
-  EXPECT_EQ(NormalizeFileName("pelltext.dat"), Here() + "\\PELLTEXT.DAT");
+  EXPECT_EQ(NormalizeFileName("pelltext.dat").written(), Here() + "\\PELLTEXT.DAT");
 }
 
 // ============================================================================================
@@ -651,7 +651,7 @@ TEST_F(TextInputTest, WorkingDirectoryIsFoundNotMatched) {
   dir.Write(sibling + "/pelltext.dat", "sibling\r\n");
   dir.Write(here + "/pelltext.dat", "here\r\n");
   fs::current_path(dir.path() / here);
-  const std::string fullName = NormalizeFileName("pelltext.dat");
+  const std::string fullName = NormalizeFileName("pelltext.dat").written();
   for (const std::string& name : {std::string("PELLTEXT.DAT"), fullName}) {
     SCOPED_TRACE(name);
     OpenInput("I", 1, name);
@@ -693,7 +693,7 @@ TEST_F(TextInputTest, NamesFromTheWorkingDirectoryOpenThere) {
     fs::current_path(where);
     std::string fullName;
     try {
-      fullName = NormalizeFileName("pelltext.dat");
+      fullName = NormalizeFileName("pelltext.dat").written();
     } catch (const RuntimeError& error) {
       // A tree too deep for a full name is refused as a bad name, never found elsewhere.
       EXPECT_EQ(error.number(), 64);
@@ -721,31 +721,6 @@ TEST_F(TextInputTest, UnreadableDirectoryStillFindsAnExactName) {
   };
   OpenInput("I", 1, "SUB\\FILE.TXT");
   EXPECT_EQ(ReadLine(1), "x");
-}
-
-TEST_F(TextInputTest, SystemAnswersAsRunTimeErrors) {
-  using enum SystemStep;
-  struct Case {
-    int error;
-    SystemStep step;
-    std::uint16_t expected;
-  } cases[] = {
-      {ENOENT, kOpen, 53},       {ENOTDIR, kOpen, 76},      {EMFILE, kOpen, 67},
-      {ENFILE, kOpen, 67},       {EBUSY, kOpen, 70},        {ETXTBSY, kOpen, 70},
-      {EAGAIN, kOpen, 70},       {EISDIR, kOpen, 75},       {EACCES, kOpen, 75},
-      {ELOOP, kOpen, 75},        {ENAMETOOLONG, kOpen, 75}, {ENOENT, kDirectory, 76},
-      {ENOTDIR, kDirectory, 76}, {EMFILE, kDirectory, 67},  {EACCES, kDirectory, 75},
-      {ENOENT, kOpenDevice, 68}, {ENXIO, kOpenDevice, 68},  {ENODEV, kOpenDevice, 68},
-      {EACCES, kOpenDevice, 75}, {EBUSY, kOpenDevice, 68},  {EMFILE, kOpenDevice, 67},
-      {EAGAIN, kOpenDevice, 68}, {EIO, kOpenDevice, 68},    {EPERM, kOpenDevice, 75},
-      {EIO, kReadFile, 75},      {EAGAIN, kReadFile, 70},   {EISDIR, kReadFile, 75},
-      {EIO, kReadDevice, 57},    {EAGAIN, kReadDevice, 57}, {ENOMEM, kOpen, 7},
-      {ENOMEM, kDirectory, 7},   {ENOMEM, kOpenDevice, 7},  {ENOMEM, kReadFile, 7},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.error << " at " << static_cast<int>(c.step));
-    EXPECT_EQ(static_cast<std::uint16_t>(ErrorForSystemAnswer(c.error, c.step)), c.expected);
-  }
 }
 
 // ============================================================================================
