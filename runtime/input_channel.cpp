@@ -3,6 +3,7 @@
 #include "runtime/input_channel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -13,13 +14,12 @@
 namespace pellix {
 namespace {
 
-std::array<std::unique_ptr<InputChannel>, 256> channelTable;
-
 // A file, a device or a started program, read through its descriptor.
 class DescriptorBytes final : public ByteSource {
  public:
-  explicit DescriptorBytes(platform::OpenedInput handle)
+  DescriptorBytes(platform::OpenedInput handle, int timeLimitMs)
       : handle_(handle),
+        timeLimitMs_(timeLimitMs),
         readStep_(handle.type == platform::FileType::kCharacterDevice ? SystemStep::kReadDevice
                                                                       : SystemStep::kReadFile) {}
   ~DescriptorBytes() override { platform::Close(handle_); }
@@ -27,14 +27,18 @@ class DescriptorBytes final : public ByteSource {
   DescriptorBytes& operator=(const DescriptorBytes&) = delete;
 
   std::size_t Read(char* into, std::size_t room) override {
+    auto* bytes = reinterpret_cast<unsigned char*>(into);
     const platform::ReadAnswer answer =
-        platform::Read(handle_.descriptor, reinterpret_cast<unsigned char*>(into), room);
+        timeLimitMs_ > 0 ? platform::ReadWithin(handle_.descriptor, bytes, room, timeLimitMs_)
+                         : platform::Read(handle_.descriptor, bytes, room);
+    if (answer.timedOut) RaiseError(ErrorCode::kDeviceTimeout);
     if (answer.error != 0) RaiseSystemError(answer.error, readStep_);
     return answer.count;
   }
 
  private:
   platform::OpenedInput handle_;
+  int timeLimitMs_;
   SystemStep readStep_;
 };
 
@@ -61,11 +65,19 @@ InputChannel::InputChannel(std::unique_ptr<ByteSource> source, DeviceKind kind,
       deviceKind(kind),
       isCharacterDevice(characterDevice),
       bufferSize(size),
-      buffer(std::make_unique<unsigned char[]>(size + kScanSlack)) {}
+      buffer(AllocateChannelBuffer(size + kScanSlack)) {}
 
-std::unique_ptr<ByteSource> DescriptorSource(platform::OpenedInput handle) {
+ChannelBuffer AllocateChannelBuffer(std::size_t size) {
+  const std::align_val_t alignment{std::min<std::size_t>(std::bit_ceil(size), 4096)};
+  ChannelBuffer buffer(static_cast<unsigned char*>(::operator new[](size, alignment)),
+                       BufferRelease{alignment});
+  std::memset(buffer.get(), 0, size);
+  return buffer;
+}
+
+std::unique_ptr<ByteSource> DescriptorSource(platform::OpenedInput handle, int timeLimitMs) {
   try {
-    return std::make_unique<DescriptorBytes>(handle);
+    return std::make_unique<DescriptorBytes>(handle, timeLimitMs);
   } catch (...) {
     platform::Close(handle);
     throw;
@@ -76,20 +88,7 @@ std::unique_ptr<ByteSource> DescriptorSource(platform::OpenedInput handle) {
 // The table
 // ============================================================================================
 
-InputChannel* FindChannel(std::int16_t channel) {
-  if (channel < 0 || channel > 255) return nullptr;
-  return channelTable[static_cast<std::size_t>(channel)].get();
-}
-
-InputChannel& CheckChannel(std::int16_t channel) {
-  InputChannel* open = channel >= 1 ? FindChannel(channel) : nullptr;
-  if (open == nullptr) RaiseError(ErrorCode::kBadFileNameOrNumber);
-  return *open;
-}
-
-bool ChannelInUse(std::int16_t channel) {
-  return FindChannel(channel) != nullptr;
-}
+std::array<std::unique_ptr<InputChannel>, 256> channelTable;
 
 void InstallChannel(std::int16_t channel, std::unique_ptr<InputChannel> open) {
   channelTable[static_cast<std::size_t>(channel)] = std::move(open);
@@ -165,15 +164,7 @@ void FinishDelimitedField(InputChannel& channel) {
   UnreadByte(channel);
 }
 
-std::int16_t ChannelAtEnd(InputChannel& channel) {
-  if (!channel.hasMoreData) return -1;
-  if (channel.bufferPosition < channel.bufferCount) {
-    // The byte is in the buffer: what NextByte and UnreadByte would make of it, in one look.
-    const unsigned char byte = channel.buffer[channel.bufferPosition];
-    if (byte != kEndOfFileByte || channel.isCharacterDevice) return 0;
-    channel.hasMoreData = false;
-    return -1;
-  }
+std::int16_t ChannelAtEndAfterRead(InputChannel& channel) {
   if (NextByte(channel) == kEnd) return -1;
   UnreadByte(channel);
   return 0;

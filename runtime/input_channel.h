@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "platform/files.h"
 #include "runtime/byte_source.h"
+#include "runtime/frame.h"
 #include "runtime/line_scan.h"
 
 namespace pellix {
@@ -17,6 +19,16 @@ inline constexpr int kEnd = -1;
 inline constexpr std::uint16_t kDefaultBufferSize = 512;
 
 enum class DeviceKind { kDiskFile, kKeyboard, kSerialPort, kPipe };
+
+// A channel's buffer, aligned so that a block of the usual size never straddles two pages:
+// a system read into a straddling block copies into two pages and costs measurably more.
+struct BufferRelease {
+  std::align_val_t alignment;
+  void operator()(unsigned char* buffer) const { ::operator delete[](buffer, alignment); }
+};
+using ChannelBuffer = std::unique_ptr<unsigned char[], BufferRelease>;
+// The bytes of a block and the scan's slack behind them, zeroed.
+ChannelBuffer AllocateChannelBuffer(std::size_t size);
 
 // An open channel. Only input channels are ever opened. The buffer holds `bufferSize` bytes and
 // the scan's slack behind them, whichever way the channel was opened.
@@ -33,7 +45,7 @@ struct InputChannel {
   bool hasMoreData = true;
   // Bytes the source has handed over so far; those still in the buffer are not taken yet.
   std::uint64_t bytesDelivered = 0;
-  const std::unique_ptr<unsigned char[]> buffer;
+  const ChannelBuffer buffer;
 
   const unsigned char* Here() const { return buffer.get() + bufferPosition; }
   const unsigned char* BufferEnd() const { return buffer.get() + bufferCount; }
@@ -46,14 +58,30 @@ struct InputChannel {
 };
 
 // A source over a descriptor the channel owns from now on: closed, and a started program
-// reaped, when the source goes, also when opening fails after it was made.
-std::unique_ptr<ByteSource> DescriptorSource(platform::OpenedInput handle);
+// reaped, when the source goes, also when opening fails after it was made. With a time limit,
+// a read that gets no byte within it raises 24 (Device timeout).
+std::unique_ptr<ByteSource> DescriptorSource(platform::OpenedInput handle, int timeLimitMs = 0);
+
+// A serial line that sends nothing is not waited for longer than this.
+inline constexpr int kSerialLineTimeLimitMs = 10'000;
+
+// The open channels by number; 0 is never opened. Reached through the functions below.
+extern std::array<std::unique_ptr<InputChannel>, 256> channelTable;
 
 // The channel of a number, or null when it is not open (or out of range).
-InputChannel* FindChannel(std::int16_t channel);
+inline InputChannel* FindChannel(std::int16_t channel) {
+  if (channel < 0 || channel > 255) return nullptr;
+  return channelTable[static_cast<std::size_t>(channel)].get();
+}
 // The check at the start of every input statement: 52 unless the channel is open.
-InputChannel& CheckChannel(std::int16_t channel);
-bool ChannelInUse(std::int16_t channel);
+inline InputChannel& CheckChannel(std::int16_t channel) {
+  InputChannel* open = channel >= 1 ? FindChannel(channel) : nullptr;
+  if (open == nullptr) RaiseError(ErrorCode::kBadFileNameOrNumber);
+  return *open;
+}
+inline bool ChannelInUse(std::int16_t channel) {
+  return FindChannel(channel) != nullptr;
+}
 void InstallChannel(std::int16_t channel, std::unique_ptr<InputChannel> open);
 void CloseAllChannels();
 
@@ -67,6 +95,15 @@ void FinishLine(InputChannel& channel);
 // After a numeric field ended by a blank: further blanks, then one comma or the line end.
 void FinishDelimitedField(InputChannel& channel);
 // The end-of-file test: -1 at the end of the channel's data, else 0.
-std::int16_t ChannelAtEnd(InputChannel& channel);
+std::int16_t ChannelAtEndAfterRead(InputChannel& channel);
+inline std::int16_t ChannelAtEnd(InputChannel& channel) {
+  if (!channel.hasMoreData) return -1;
+  if (channel.bufferPosition == channel.bufferCount) return ChannelAtEndAfterRead(channel);
+  // The byte is in the buffer: what NextByte and UnreadByte would make of it, in one look.
+  const unsigned char byte = channel.buffer[channel.bufferPosition];
+  if (byte != kEndOfFileByte || channel.isCharacterDevice) return 0;
+  channel.hasMoreData = false;
+  return -1;
+}
 
 }  // namespace pellix

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,24 +43,24 @@ class InRuns : public ByteByByte {
   }
 };
 
-// The usual line lies whole in the buffer, and so does the byte after its CR, with nothing in
-// between that needs attention: then the CR is returned, else null. Nothing is taken yet.
+// The usual line of a channel read in runs lies whole in the buffer, and so does the byte after
+// its CR, with nothing in between that needs attention: then it is taken as the bytes one at a
+// time would take it (the LF behind the CR belongs to the line end, a Ctrl-Z there ends the
+// data) and its text is returned, valid until the channel reads again. Else nothing is taken.
 // A channel whose data has ended never has such a line: the end was met either with the buffer
 // used up or at a Ctrl-Z that stays at the buffer's position.
-[[gnu::always_inline]] inline const unsigned char* FindWholeLine(const InputChannel& channel) {
+[[gnu::always_inline]] inline std::optional<std::string_view> TakeWholeLine(InputChannel& channel) {
+  if (!channel.ReadsInRuns()) return std::nullopt;
+  const unsigned char* start = channel.Here();
   const unsigned char* end = channel.BufferEnd();
-  const unsigned char* lineEnd = findAttention(channel.Here(), end);
-  return end - lineEnd >= 2 && *lineEnd == '\r' ? lineEnd : nullptr;
-}
-
-// Takes the whole line up to `lineEnd`, its CR, as the bytes one at a time would take it: the LF
-// behind the CR belongs to the line end, and a Ctrl-Z there ends the data.
-[[gnu::always_inline]] inline void TakeWholeLine(InputChannel& channel,
-                                                 const unsigned char* lineEnd) {
+  const unsigned char* lineEnd = findAttention(start, end);
+  if (end - lineEnd < 2 || *lineEnd != '\r') return std::nullopt;
   const unsigned char behind = lineEnd[1];
   if (behind == kEndOfFileByte) channel.hasMoreData = false;
   channel.bufferPosition =
       static_cast<std::uint16_t>(lineEnd + (behind == '\n' ? 2 : 1) - channel.buffer.get());
+  return std::string_view(reinterpret_cast<const char*>(start),
+                          static_cast<std::size_t>(lineEnd - start));
 }
 
 // The rules, for every line that is not whole in the buffer and for every numeric field.
@@ -105,17 +106,14 @@ template <class Reading, class Destination>
   text.Finish();
 }
 
-// One line of the channel: a line whole in the buffer in one step, any other by the rules.
+// One line of the channel that TakeWholeLine did not take, by the rules: in runs where the
+// channel allows it, byte by byte where it does not.
 template <class Destination>
-[[gnu::always_inline]] inline void ReadLineInto(InputChannel& channel, Destination& text) {
-  if (!channel.ReadsInRuns()) {
-    ReadFieldInParts<ByteByByte>(channel, FieldMode::kLine, text);
-  } else if (const unsigned char* lineEnd = FindWholeLine(channel)) {
-    const unsigned char* start = channel.Here();
-    text.Whole({reinterpret_cast<const char*>(start), static_cast<std::size_t>(lineEnd - start)});
-    TakeWholeLine(channel, lineEnd);
-  } else {
+void ReadLineInParts(InputChannel& channel, Destination& text) {
+  if (channel.ReadsInRuns()) {
     ReadFieldInParts<InRuns>(channel, FieldMode::kLine, text);
+  } else {
+    ReadFieldInParts<ByteByByte>(channel, FieldMode::kLine, text);
   }
 }
 
@@ -127,7 +125,6 @@ template <class Destination>
 class LineText {
  public:
   explicit LineText(std::string& text) : text_(text) {}
-  void Whole(std::string_view line) { text_.assign(line); }
   void Start() { text_.clear(); }
   void Take(char byte) {
     if (text_.size() < kStringLimit) text_ += byte;
@@ -148,8 +145,6 @@ class KeptLineText {
  public:
   KeptLineText(std::string& line, std::string& aside)
       : line_(line), aside_(aside), gathered_(aside) {}
-  // Nothing can fail any more: the line goes straight into the storage `line` already has.
-  void Whole(std::string_view line) { line_.assign(line); }
   void Start() { gathered_.Start(); }
   void Take(char byte) { gathered_.Take(byte); }
   void Take(std::string_view run) { gathered_.Take(run); }
@@ -164,8 +159,9 @@ class KeptLineText {
 // Only the first byte of the line.
 class FirstByte {
  public:
-  void Whole(std::string_view line) {
-    if (!line.empty()) start_ = {false, line.front()};
+  static LineStart Of(std::string_view line) {
+    if (line.empty()) return {};
+    return {false, line.front()};
   }
   void Start() {}
   void Take(char byte) {

@@ -122,6 +122,10 @@ LineScan ChosenLineScan() {
   return chosen;
 }
 
-const ScanFunction findAttention = LineScanFunction(chosen);
+ScanFunction findAttention = LineScanFunction(chosen);
+
+void UseLineScan(LineScan scan) {
+  findAttention = LineScanFunction(scan);
+}
 
 }  // namespace pellix

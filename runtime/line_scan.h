@@ -20,9 +20,11 @@ enum class LineScan { kAvx2, kSse2, kPortable };
 // The first byte in [from, end) that a line has to look at, or `end`.
 using ScanFunction = const unsigned char* (*)(const unsigned char* from, const unsigned char* end);
 
-// The scan chosen for this run.
-extern const ScanFunction findAttention;
+// The scan in use: the one chosen at start-up, unless a test has put another in.
+extern ScanFunction findAttention;
 LineScan ChosenLineScan();
+// Puts a scan in use, for the tests that read with each scan in turn.
+void UseLineScan(LineScan scan);
 
 // The scans this processor and this build can run, widest first; the portable one always.
 std::vector<LineScan> AvailableLineScans();

@@ -98,8 +98,16 @@ std::unique_ptr<InputChannel> OpenChannel(std::optional<std::string_view> device
   std::uint16_t bufferSize =
       recordLength == -1 ? kDefaultBufferSize : static_cast<std::uint16_t>(recordLength);
   if (characterDevice) bufferSize = 1;
-  return std::make_unique<InputChannel>(DescriptorSource(handle), kind, characterDevice,
-                                        bufferSize);
+  const int timeLimitMs = kind == DeviceKind::kSerialPort ? kSerialLineTimeLimitMs : 0;
+  return std::make_unique<InputChannel>(DescriptorSource(handle, timeLimitMs), kind,
+                                        characterDevice, bufferSize);
+}
+
+// SkipLine for every line that TakeWholeLine leaves, kept apart from the usual case.
+[[gnu::noinline]] LineStart SkipLineInParts(InputChannel& channel) {
+  FirstByte first;
+  ReadLineInParts(channel, first);
+  return first.start();
 }
 
 }  // namespace
@@ -126,23 +134,32 @@ void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view
 
 std::string ReadLine(std::int16_t channel) {
   InputChannel& open = CheckChannel(channel);
+  if (const std::optional<std::string_view> whole = TakeWholeLine(open)) {
+    return std::string(*whole);
+  }
   std::string line;
   LineText text(line);
-  ReadLineInto(open, text);
+  ReadLineInParts(open, text);
   return line;
 }
 
 void ReadLine(std::int16_t channel, std::string& line) {
   InputChannel& open = CheckChannel(channel);
+  if (const std::optional<std::string_view> whole = TakeWholeLine(open)) {
+    // Nothing can fail any more: the line goes straight into the storage `line` already has.
+    line.assign(*whole);
+    return;
+  }
   KeptLineText text(line, lineInProgress);
-  ReadLineInto(open, text);
+  ReadLineInParts(open, text);
 }
 
 LineStart SkipLine(std::int16_t channel) {
   InputChannel& open = CheckChannel(channel);
-  FirstByte first;
-  ReadLineInto(open, first);
-  return first.start();
+  if (const std::optional<std::string_view> whole = TakeWholeLine(open)) {
+    return FirstByte::Of(*whole);
+  }
+  return SkipLineInParts(open);
 }
 
 std::string ReadLineByteByByte(std::int16_t channel) {

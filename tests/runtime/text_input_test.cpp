@@ -257,6 +257,31 @@ TEST_F(TextInputTest, FailedReadKeepsThePositionReached) {
   EXPECT_EQ(ReadLine(1), std::string(300, 'y'));
 }
 
+// A serial line that sends nothing is waited for 10 s at most; the poll stands in for the wait.
+int pollTimeoutMs = 0;
+int pollAnswers = 0;  // how many polls answer "interrupted" before the one that times out
+TEST_F(TextInputTest, SilentSerialLineTimesOut) {
+  OpenSerialLine("A\rB\r");
+  EXPECT_EQ(ReadLine(1), "A");
+  pollAnswers = 2;
+  platform::systemCalls.poll = [](pollfd*, nfds_t, int timeoutMs) {
+    pollTimeoutMs = timeoutMs;
+    if (pollAnswers-- > 0) {
+      errno = EINTR;
+      return -1;
+    }
+    return 0;
+  };
+  const int readsBefore = readCalls;
+  EXPECT_RUNTIME_ERROR(ReadLine(1), 24);
+  EXPECT_EQ(readCalls, readsBefore) << "nothing was read";
+  EXPECT_GT(pollTimeoutMs, 0);
+  EXPECT_LE(pollTimeoutMs, 10'000);
+  // A line that answers again is read on from where it stopped.
+  platform::systemCalls.poll = platform::RealSystemCalls().poll;
+  EXPECT_EQ(ReadLine(1), "B");
+}
+
 TEST_F(TextInputTest, ReadFailureNumbers) {
   struct Case {
     int error;
