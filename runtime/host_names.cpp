@@ -26,33 +26,65 @@ bool OwnedByUs(const std::string& directory, const std::string& name) {
   return answer.error == 0 && (answer.owner == 0 || answer.owner == platform::RunningUser());
 }
 
-// The host entry that a component stands for: exactly its written form, else one that matches
-// it ignoring case, else one whose 8.3 name it is; among several, the first in byte order. In a
-// shared folder anyone can make a twin that matches before ours (VERSES beside verses), so an
-// entry of another user is taken only when no entry of ours or root's matches in any way.
-const std::string* MatchEntry(std::vector<std::string>& names, const std::string& written,
-                              const std::string& directory) {
-  std::sort(names.begin(), names.end());
-  const std::string upper = AsciiUpper(written);
-  const auto matchesIn = [&](int way, const std::string& name) {
-    switch (way) {
-      case 0:
-        return name == written;
-      case 1:
-        return AsciiUpper(name) == upper;
-      default:
-        return ShortName(name) == upper;
-    }
-  };
-  const std::string* stranger = nullptr;
-  for (int way = 0; way < 3; ++way) {
-    for (const std::string& name : names) {
-      if (!matchesIn(way, name)) continue;
-      if (OwnedByUs(directory, name)) return &name;
-      if (stranger == nullptr) stranger = &name;
-    }
+// How an entry matches a component, best first; kNone for an entry that does not.
+enum class Match {
+  kTypedExactly,
+  kTypedIgnoringCase,
+  kWrittenExactly,
+  kWrittenIgnoringCase,
+  kShortName,
+  kNone
+};
+
+Match MatchOf(const std::string& name, const NameComponent& component) {
+  if (name == component.typed) return Match::kTypedExactly;
+  const std::string upper = AsciiUpper(name);
+  if (!component.typed.empty() && upper == AsciiUpper(component.typed)) {
+    return Match::kTypedIgnoringCase;
   }
-  return stranger;
+  if (name == component.written) return Match::kWrittenExactly;
+  if (upper == component.written) return Match::kWrittenIgnoringCase;
+  if (ShortName(name) == component.written) return Match::kShortName;
+  return Match::kNone;
+}
+
+// The host entry that a component stands for. The entries that may match are those whose name
+// is its written form exactly, or ignoring case, or whose 8.3 name it is. In a shared folder
+// anyone can make a twin that matches before ours (VERSES beside verses), so an entry of
+// another user is taken only when no entry of ours or root's matches. Among those left, the
+// entry named exactly as typed is taken, then one named so ignoring case, so that of two
+// folders sharing a short form the one typed in full is the one read; then `preferred` (the
+// folder of the working directory that the name follows, when it does), then the written form
+// exactly, ignoring case, the short form; among equals, the first in byte order.
+const std::string* MatchEntry(std::vector<std::string>& names, const NameComponent& component,
+                              const std::string& directory, const std::string* preferred) {
+  std::sort(names.begin(), names.end());
+  struct Candidate {
+    Match match;
+    const std::string* name;
+  };
+  std::vector<Candidate> ours;
+  std::vector<Candidate> strangers;
+  for (const std::string& name : names) {
+    const Match match = MatchOf(name, component);
+    if (match == Match::kNone) continue;
+    (OwnedByUs(directory, name) ? ours : strangers).push_back({match, &name});
+  }
+  const std::vector<Candidate>& left = ours.empty() ? strangers : ours;
+  const auto best = [&](auto isWanted) -> const std::string* {
+    const Candidate* found = nullptr;
+    for (const Candidate& candidate : left) {
+      if (isWanted(candidate.match) && (found == nullptr || candidate.match < found->match)) {
+        found = &candidate;
+      }
+    }
+    return found != nullptr ? found->name : nullptr;
+  };
+  if (const std::string* typed = best([](Match m) { return m <= Match::kTypedIgnoringCase; })) {
+    return typed;
+  }
+  if (preferred != nullptr) return preferred;
+  return best([](Match m) { return m != Match::kNone; });
 }
 
 // The working directory's folders as the host names them: those the name was built from, or
@@ -62,6 +94,25 @@ std::vector<std::string> WorkingFolders(const FullName& fullName) {
   const platform::WorkingDirectory working = platform::CurrentDirectory();
   if (working.error != 0) return {};
   return HostComponents(working.path);
+}
+
+// The entry of a host folder that a typed component names (`workingFolder` when the name follows
+// the working directory there); for the last component with no entry, the written form, so
+// that the open reports it missing.
+std::string FindEntry(const std::string& hostFolder, const NameComponent& component,
+                      const std::string* workingFolder, bool last) {
+  if (workingFolder != nullptr && *workingFolder == component.typed) return *workingFolder;
+  platform::DirectoryListing listing = platform::ListDirectory(hostFolder);
+  if (listing.error != 0) {
+    if (workingFolder != nullptr) return *workingFolder;
+    // A directory that may be searched but not read still finds an exact name.
+    if (listing.error == EACCES) return component.written;
+    RaiseSystemError(listing.error, SystemStep::kDirectory);
+  }
+  const std::string* match = MatchEntry(listing.names, component, hostFolder, workingFolder);
+  if (match != nullptr) return *match;
+  if (!last) RaiseSystemError(ENOENT, SystemStep::kDirectory);
+  return component.written;
 }
 
 }  // namespace
@@ -84,23 +135,20 @@ std::string HostPath(const FullName& fullName) {
       if (last) hostPath = JoinHostPath(hostPath, "");
       continue;
     }
-    if (following && depth < working.size() && component.written == WrittenForm(working[depth])) {
-      hostPath = JoinHostPath(hostPath, working[depth++]);
+    if (component.workingFolder) {
+      // A folder of the working directory the name was built from is that folder.
+      hostPath = JoinHostPath(hostPath, *component.workingFolder);
+      ++depth;
       continue;
     }
-    following = false;
-    platform::DirectoryListing listing = platform::ListDirectory(hostPath);
-    if (listing.error != 0) {
-      // A directory that may be searched but not read still finds an exact name.
-      if (listing.error == EACCES) {
-        hostPath = JoinHostPath(hostPath, component.written);
-        continue;
-      }
-      RaiseSystemError(listing.error, SystemStep::kDirectory);
+    const std::string* workingFolder = nullptr;
+    if (following && depth < working.size() && component.written == WrittenForm(working[depth])) {
+      workingFolder = &working[depth];
     }
-    const std::string* match = MatchEntry(listing.names, component.written, hostPath);
-    if (match == nullptr && !last) RaiseSystemError(ENOENT, SystemStep::kDirectory);
-    hostPath = JoinHostPath(hostPath, match != nullptr ? *match : component.written);
+    const std::string entry = FindEntry(hostPath, component, workingFolder, last);
+    following = workingFolder != nullptr && entry == *workingFolder;
+    if (following) ++depth;
+    hostPath = JoinHostPath(hostPath, entry);
   }
   return hostPath;
 }
@@ -114,7 +162,10 @@ std::string HostPathOf(std::string_view name) {
 std::optional<std::string> FindFolderEntry(const std::string& hostFolder, std::string_view name) {
   platform::DirectoryListing listing = platform::ListDirectory(hostFolder);
   if (listing.error != 0) RaiseSystemError(listing.error, SystemStep::kDirectory);
-  const std::string* match = MatchEntry(listing.names, std::string(name), hostFolder);
+  NameComponent component;
+  component.written = AsciiUpper(name);
+  component.typed = std::string(name);
+  const std::string* match = MatchEntry(listing.names, component, hostFolder, nullptr);
   if (match == nullptr) return std::nullopt;
   return *match;
 }

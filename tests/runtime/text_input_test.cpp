@@ -504,8 +504,10 @@ TEST_F(TextInputTest, LookUpIgnoresCaseAndFindsShortNames) {
       {"documents\\verses.txt", "exact"},
       {"DOCUMENT.S\\MY VERSE.S", "short"},
       {"DOCUMENT.S/VERSES.TXT", "exact"},
-      {"abc", "upper"},       // built as ABC, which is there exactly
+      {"abc", "lower"},  // there exactly as typed
+      {"ABC", "upper"},
       {"mixed\\abc", "Abc"},  // two that match ignoring case: the first in byte order
+      {"mixed\\aBC", "Abc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -628,15 +630,19 @@ TEST_F(TextInputTest, StrangersTwinIsTakenLast) {
     const char* line;
   } cases[] = {
       // Ours is taken before a stranger's that matches better.
-      {"verses\\pelltext.dat", {"VERSES"}, {}, "Verses"},
-      {"verses\\pelltext.dat", {"VERSES", "Verses"}, {}, "verses"},
+      {"VERSES\\pelltext.dat", {"VERSES"}, {}, "Verses"},
+      {"VERSES\\pelltext.dat", {"VERSES", "Verses"}, {}, "verses"},
       {"VERSEFIL.ES\\pelltext.dat", {}, {}, "VERSEFILES"},
       {"versefil.es\\pelltext.dat", {"VERSEFILES"}, {}, "VERSEFILES"},
+      // Even one named exactly as typed.
+      {"verses\\pelltext.dat", {"verses"}, {}, "VERSES"},
+      {"Verses\\pelltext.dat", {"Verses", "VERSES"}, {}, "verses"},
       // Root's is as good as ours; among ours the usual order holds.
-      {"verses\\pelltext.dat", {}, {"VERSES"}, "VERSES"},
-      {"verses\\pelltext.dat", {"Verses"}, {"VERSES"}, "VERSES"},
+      {"VERSES\\pelltext.dat", {}, {"VERSES"}, "VERSES"},
+      {"VERSES\\pelltext.dat", {"Verses"}, {"VERSES"}, "VERSES"},
+      {"verses\\pelltext.dat", {"Verses"}, {"VERSES"}, "verses"},
       // Only strangers' match: the first of theirs in the usual order.
-      {"verses\\pelltext.dat", {"VERSES", "Verses", "verses"}, {}, "VERSES"},
+      {"VERSES\\pelltext.dat", {"VERSES", "Verses", "verses"}, {}, "VERSES"},
       {"OTHER\\pelltext.dat", {"OTHER"}, {}, "other"},
   };
   for (const Case& c : cases) {
@@ -649,9 +655,57 @@ TEST_F(TextInputTest, StrangersTwinIsTakenLast) {
   }
   // An entry whose owner cannot be told counts as a stranger's: the usual order decides.
   ownerUnknown = true;
-  OpenInput("I", 1, "verses\\pelltext.dat");
+  OpenInput("I", 1, "VERSES\\pelltext.dat");
   EXPECT_EQ(ReadLine(1), "VERSES");
   ownerUnknown = false;
+}
+
+// Two folders whose names share a short form (both MY-VERSE.S-2): the one typed in full is the
+// one read, however it is reached. pellix2 upper-cases its command tail, so the names come in
+// upper case as well.
+TEST_F(TextInputTest, OfSiblingsSharingAShortFormTheOneTypedIsRead) {
+  platform::systemCalls.entryOwner = OwnerOfEntry;
+  platform::systemCalls.geteuid = [] { return uid_t{1000}; };
+  strangers.clear();
+  rootOwned.clear();
+  dir.Write("my-verses-2025/pelltext.dat", "2025\r\n");
+  dir.Write("my-verses-2026/pelltext.dat", "2026\r\n");
+  const std::string root = fs::current_path().string();
+  struct Case {
+    const char* inside;  // the working directory below the folder, "" for the folder itself
+    std::string name;
+    const char* line;
+  } cases[] = {
+      {"", root + "/my-verses-2026/pelltext.dat", "2026"},
+      {"", root + "/MY-VERSES-2026/PELLTEXT.DAT", "2026"},
+      {"", root + "/my-verses-2025/pelltext.dat", "2025"},
+      {"", "my-verses-2026\\pelltext.dat", "2026"},
+      {"", "MY-VERSES-2026\\PELLTEXT.DAT", "2026"},
+      {"", "My-Verses-2026\\PELLTEXT.DAT", "2026"},
+      {"", "my-verses-2025\\pelltext.dat", "2025"},
+      // The short form alone: the first in byte order, as before.
+      {"", "MY-VERSE.S-2\\PELLTEXT.DAT", "2025"},
+      {"my-verses-2025", "..\\MY-VERSES-2026\\PELLTEXT.DAT", "2026"},
+      {"my-verses-2025", root + "/MY-VERSES-2026/PELLTEXT.DAT", "2026"},
+      {"my-verses-2026", root + "/MY-VERSES-2026/PELLTEXT.DAT", "2026"},
+      {"my-verses-2026", "PELLTEXT.DAT", "2026"},
+      // Written as the working directory writes itself: the working directory.
+      {"my-verses-2026", "..\\MY-VERSE.S-2\\PELLTEXT.DAT", "2026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << " from " << c.inside);
+    fs::current_path(fs::path(root) / c.inside);
+    OpenInput("I", 1, c.name);
+    EXPECT_EQ(ReadLine(1), c.line);
+    CloseAll();
+  }
+  fs::current_path(root);
+  // A stranger's twin named exactly as typed still loses to ours.
+  dir.Write("MY-VERSES-2026/pelltext.dat", "stranger\r\n");
+  strangers = {"MY-VERSES-2026"};
+  OpenInput("I", 1, "MY-VERSES-2026\\PELLTEXT.DAT");
+  EXPECT_EQ(ReadLine(1), "2026");
+  strangers.clear();
 }
 
 // On the host: a twin made by `nobody` beside our folder is not taken. Needs root to make it.
