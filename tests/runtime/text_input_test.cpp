@@ -26,6 +26,7 @@
 #include "runtime/frame.h"
 #include "runtime/numeric_fields.h"
 #include "tests/doubles/memory_output.h"
+#include "tests/support/failing_reads.h"
 #include "tests/support/runtime_error.h"
 #include "tests/support/temp_dir.h"
 
@@ -40,29 +41,11 @@ int OpenDescriptors() {
   return count;
 }
 
-// Reads counted through the real read, the one numbered `failingRead` failing with `readError`.
-int readCalls = 0;
-int failingRead = 0;
-int readError = 0;
-long CountingRead(int descriptor, void* buffer, std::size_t count) {
-  ++readCalls;
-  if (readCalls == failingRead) {
-    errno = readError;
-    return -1;
-  }
-  return platform::RealSystemCalls().read(descriptor, buffer, count);
-}
-
 using Lines = std::vector<std::string>;
 
 class TextInputTest : public ::testing::Test {
  protected:
-  TextInputTest() {
-    dir.Enter();
-    readCalls = 0;
-    failingRead = 0;
-    platform::systemCalls.read = CountingRead;
-  }
+  TextInputTest() { dir.Enter(); }
   ~TextInputTest() override {
     CloseAll();
     errorState.inputRedirected = false;
@@ -102,6 +85,8 @@ class TextInputTest : public ::testing::Test {
   }
 
   platform::ScopedSystemCalls calls;
+  // Reads counted through the real read; the one numbered `failing` fails with `error`.
+  testing::FailingReads readFaults;
   testing::TempDir dir;
 };
 
@@ -218,19 +203,19 @@ TEST_F(TextInputTest, OverlongLineKeepsItsFirst32767Bytes) {
 TEST_F(TextInputTest, OneSystemReadPerBlockAndNoneAfterTheEnd) {
   Open(std::string(1500, 'x') + "\r\n");  // 1502 bytes: three blocks
   EXPECT_EQ(AtEndOfFile(1), 0);
-  EXPECT_EQ(readCalls, 1);
+  EXPECT_EQ(readFaults.reads, 1u);
   EXPECT_EQ(ReadLine(1).size(), 1500u);
-  EXPECT_EQ(readCalls, 3);
+  EXPECT_EQ(readFaults.reads, 3u);
   EXPECT_EQ(AtEndOfFile(1), -1);  // a fourth read finds nothing
-  EXPECT_EQ(readCalls, 4);
+  EXPECT_EQ(readFaults.reads, 4u);
   EXPECT_RUNTIME_ERROR(ReadLine(1), 62);
-  EXPECT_EQ(readCalls, 4);
+  EXPECT_EQ(readFaults.reads, 4u);
 }
 
 TEST_F(TextInputTest, RecordLengthSetsTheBlockSize) {
   Open("AB\r\n", 2);
   EXPECT_EQ(ReadLine(1), "AB");
-  EXPECT_EQ(readCalls, 2);
+  EXPECT_EQ(readFaults.reads, 2u);
 }
 
 TEST_F(TextInputTest, CharacterDeviceReadsByteByByteAndTakesCtrlZAsData) {
@@ -240,7 +225,7 @@ TEST_F(TextInputTest, CharacterDeviceReadsByteByByteAndTakesCtrlZAsData) {
   EXPECT_EQ(ReadLine(1),
             "AB\x1a"
             "C");
-  EXPECT_EQ(readCalls, 5);  // one read per byte, and none past the CR that ends the line
+  EXPECT_EQ(readFaults.reads, 5u);  // one read per byte, and none past the CR that ends the line
 }
 
 // ============================================================================================
@@ -249,8 +234,8 @@ TEST_F(TextInputTest, CharacterDeviceReadsByteByByteAndTakesCtrlZAsData) {
 
 TEST_F(TextInputTest, FailedReadKeepsThePositionReached) {
   Open(std::string(600, 'x') + "\r\n" + std::string(300, 'y') + "\r\n");
-  failingRead = 2;
-  readError = EIO;
+  readFaults.failing = 2;
+  readFaults.error = EIO;
   EXPECT_RUNTIME_ERROR(ReadLine(1), 75);
   // The first block was taken by the failed statement; reading goes on behind it.
   EXPECT_EQ(ReadLine(1), std::string(88, 'x'));
@@ -272,9 +257,9 @@ TEST_F(TextInputTest, SilentSerialLineTimesOut) {
     }
     return 0;
   };
-  const int readsBefore = readCalls;
+  const std::size_t readsBefore = readFaults.reads;
   EXPECT_RUNTIME_ERROR(ReadLine(1), 24);
-  EXPECT_EQ(readCalls, readsBefore) << "nothing was read";
+  EXPECT_EQ(readFaults.reads, readsBefore) << "nothing was read";
   EXPECT_GT(pollTimeoutMs, 0);
   EXPECT_LE(pollTimeoutMs, 10'000);
   // A line that answers again is read on from where it stopped.
@@ -300,9 +285,9 @@ TEST_F(TextInputTest, ReadFailureNumbers) {
       platform::systemCalls.fileType = platform::RealSystemCalls().fileType;
       Open("A\r\n");
     }
-    readCalls = 0;
-    failingRead = 1;
-    readError = c.error;
+    readFaults.reads = 0;
+    readFaults.failing = 1;
+    readFaults.error = c.error;
     EXPECT_RUNTIME_ERROR(AtEndOfFile(1), c.expected);
     // The channel is as it was: the next read, which succeeds, starts at the first byte.
     EXPECT_EQ(ReadLine(1), "A");
