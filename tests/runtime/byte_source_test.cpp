@@ -49,11 +49,16 @@ constexpr char kBytes[] =
     "first\r\nsecond\nstill second\r\n 14 , 7\r\nlast\x1A"
     "hidden";
 
-TEST_F(ByteSourceTest, AnyRunsAreReadByTheDiskFileRules) {
+// Bytes in memory, and a source of the program's own handing them out in runs of any length.
+TEST_F(ByteSourceTest, AnySourceIsReadByTheDiskFileRules) {
   const std::string bytes = kBytes;
-  for (std::size_t run : {1u, 2u, 3u, 7u, 512u}) {
+  for (std::size_t run : {0u, 1u, 2u, 3u, 7u, 512u}) {
     SCOPED_TRACE(run);
-    OpenInputFromSource(1, std::make_unique<RunsSource>(bytes, run));
+    if (run == 0) {
+      OpenInputFromMemory(1, bytes);
+    } else {
+      OpenInputFromSource(1, std::make_unique<RunsSource>(bytes, run));
+    }
     EXPECT_EQ(InputPosition(1), 0u);
     EXPECT_EQ(ReadLine(1), "first");
     EXPECT_EQ(InputPosition(1), 7u);
