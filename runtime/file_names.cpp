@@ -98,6 +98,22 @@ struct PathInProgress {
   }
 };
 
+// A relative name starts in the working directory, ready for its first component; the working
+// directory's folders as the host names them are kept for the look-up.
+std::vector<std::string> StartInWorkingDirectory(PathInProgress& path) {
+  const platform::WorkingDirectory directory = platform::CurrentDirectory();
+  if (directory.error != 0) RaiseError(ErrorCode::kDeviceUnavailable);
+  std::vector<std::string> folders = HostComponents(directory.path);
+  for (const std::string& folder : folders) {
+    NameComponent component = Behind('\\');
+    component.written = WrittenForm(folder);
+    component.workingFolder = folder;
+    path.Push(std::move(component));
+  }
+  path.Push(Behind('\\'));
+  return folders;
+}
+
 }  // namespace
 
 std::optional<std::string_view> DeviceName(std::string_view name) {
@@ -174,17 +190,7 @@ FullName NormalizeFileName(std::string_view name) {
   FullName fullName;
   PathInProgress path;
   if (name.empty() || !IsSeparator(name.front())) {
-    // A relative name starts in the working directory, ready for its first component.
-    const platform::WorkingDirectory directory = platform::CurrentDirectory();
-    if (directory.error != 0) RaiseError(ErrorCode::kDeviceUnavailable);
-    fullName.workingDirectory_ = HostComponents(directory.path);
-    for (const std::string& folder : *fullName.workingDirectory_) {
-      NameComponent component = Behind('\\');
-      component.written = WrittenForm(folder);
-      component.workingFolder = folder;
-      path.Push(std::move(component));
-    }
-    path.Push(Behind('\\'));
+    fullName.workingDirectory_ = StartInWorkingDirectory(path);
   }
   ComponentBuilder builder;
   for (const char typed : name) {
