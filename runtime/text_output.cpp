@@ -35,7 +35,7 @@ std::string SystemErrorText(int error) {
 
 std::string ReadAllInput() {
   platform::HandleBytes input = platform::ReadAllOfHandle(platform::StandardHandle::kInput);
-  if (input.error != 0) RaiseError(ErrorForSystemAnswer(input.error, SystemStep::kWholeFile));
+  if (input.error != 0) RaiseSystemError(input.error, SystemStep::kWholeFile);
   return std::move(input.bytes);
 }
 
