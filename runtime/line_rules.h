@@ -51,10 +51,9 @@ class InRuns : public ByteByByte {
 // used up or at a Ctrl-Z that stays at the buffer's position.
 [[gnu::always_inline]] inline std::optional<std::string_view> TakeWholeLine(InputChannel& channel) {
   if (!channel.ReadsInRuns()) return std::nullopt;
+  const unsigned char* lineEnd = findWholeLineEnd(channel.Here(), channel.BufferEnd());
+  if (lineEnd == nullptr) return std::nullopt;
   const unsigned char* start = channel.Here();
-  const unsigned char* end = channel.BufferEnd();
-  const unsigned char* lineEnd = findAttention(start, end);
-  if (end - lineEnd < 2 || *lineEnd != '\r') return std::nullopt;
   const unsigned char behind = lineEnd[1];
   if (behind == kEndOfFileByte) channel.hasMoreData = false;
   channel.bufferPosition =

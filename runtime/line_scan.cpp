@@ -93,6 +93,37 @@ LineScan Choose() {
 
 const LineScan chosen = Choose();
 
+// The CR found, when it ends a line that lies whole before `end` with the byte behind it.
+inline const unsigned char* IfWholeLine(const unsigned char* lineEnd, const unsigned char* end) {
+  return end - lineEnd >= 2 && *lineEnd == '\r' ? lineEnd : nullptr;
+}
+
+template <ScanFunction scan>
+const unsigned char* WholeLineEnd(const unsigned char* from, const unsigned char* end) {
+  return IfWholeLine(scan(from, end), end);
+}
+
+#ifdef PELLIX_SCAN_X86
+// Of the same target as the scan, so that the scan is inlined into it.
+[[gnu::target("avx2")]] const unsigned char* Avx2WholeLineEnd(const unsigned char* from,
+                                                              const unsigned char* end) {
+  return IfWholeLine(Avx2Scan(from, end), end);
+}
+#endif
+
+ScanFunction WholeLineEndFunction(LineScan scan) {
+  switch (scan) {
+#ifdef PELLIX_SCAN_X86
+    case LineScan::kAvx2:
+      return Avx2WholeLineEnd;
+    case LineScan::kSse2:
+      return WholeLineEnd<Sse2Scan>;
+#endif
+    default:
+      return WholeLineEnd<PortableScan>;
+  }
+}
+
 }  // namespace
 
 std::vector<LineScan> AvailableLineScans() {
@@ -123,9 +154,11 @@ LineScan ChosenLineScan() {
 }
 
 ScanFunction findAttention = LineScanFunction(chosen);
+ScanFunction findWholeLineEnd = WholeLineEndFunction(chosen);
 
 void UseLineScan(LineScan scan) {
   findAttention = LineScanFunction(scan);
+  findWholeLineEnd = WholeLineEndFunction(scan);
 }
 
 }  // namespace pellix

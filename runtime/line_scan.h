@@ -22,6 +22,10 @@ using ScanFunction = const unsigned char* (*)(const unsigned char* from, const u
 
 // The scan in use: the one chosen at start-up, unless a test has put another in.
 extern ScanFunction findAttention;
+// With the same scan: the CR that ends a line lying whole in [from, end) with the byte behind
+// it, nothing before it needing attention; else null. The usual line's one call, which leaves
+// the caller nothing to keep across it.
+extern ScanFunction findWholeLineEnd;
 LineScan ChosenLineScan();
 // Puts a scan in use, for the tests that read with each scan in turn.
 void UseLineScan(LineScan scan);

@@ -25,6 +25,7 @@ TEST(LineScanTest, EveryScanFindsTheFirstByteThatMatters) {
   for (LineScan scan : AvailableLineScans()) {
     SCOPED_TRACE(static_cast<int>(scan));
     const ScanFunction find = LineScanFunction(scan);
+    UseLineScan(scan);
     for (int round = 0; round < 300; ++round) {
       // Mostly plain text, so that the first byte that matters lies anywhere.
       const unsigned plain = random() % 64 + 1;
@@ -35,11 +36,18 @@ TEST(LineScanTest, EveryScanFindsTheFirstByteThatMatters) {
         for (std::size_t end = from; end <= 200; end += 1 + random() % 5) {
           const unsigned char* start = buffer.data() + from;
           const unsigned char* stop = buffer.data() + end;
-          ASSERT_EQ(find(start, stop), Reference(start, stop)) << from << " to " << end;
+          const unsigned char* found = Reference(start, stop);
+          ASSERT_EQ(find(start, stop), found) << from << " to " << end;
+          // The usual line's one call: the CR of a line whole before the end with the byte
+          // behind it.
+          const bool whole = stop - found >= 2 && *found == '\r';
+          ASSERT_EQ(findWholeLineEnd(start, stop), whole ? found : nullptr)
+              << from << " to " << end;
         }
       }
     }
   }
+  UseLineScan(ChosenLineScan());
 }
 
 TEST(LineScanTest, ThePortableScanIsAlwaysThereAndTheChosenOneIsAvailable) {
