@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/ascii.h"
 #include "runtime/console.h"
 #include "runtime/numeric_fields.h"
 #include "runtime/random.h"
@@ -75,8 +76,7 @@ std::string CommandTail() {
   for (; position < argumentText.size() && tail.size() < kTailLimit; ++position) {
     char character = argumentText[position];
     if (character == '\0' || character == '\r') break;
-    if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 'a' + 'A');
-    tail += character;
+    tail += AsciiUpper(character);
   }
   return tail;
 }

@@ -1,8 +1,9 @@
 // The working directory as a full name writes it, for any folder names the host may have: a
 // full name of the right shape (C:\ in front, at most 128 characters, 8.3 components, one per
-// folder), or 64 when it is too deep. Opening a name built from it asks the host about the
-// working directory itself and nothing else: no folder on the way is matched again by its
-// short form, so no sibling that shares the short form can be taken.
+// folder), or 64 when it is too deep. Opening a name built from it opens in the working
+// directory itself: no folder on the way is matched again by its short form, so no sibling that
+// shares the short form can be taken. The folders on the way of the full name typed out are
+// listed only to look for an entry named exactly as typed (the listings here are empty).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -98,13 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::systemCalls.open = RecordedOpen;
   std::string fullName;
   try {
-    fullName = NormalizeFileName("PELLTEXT.DAT");
+    fullName = NormalizeFileName("PELLTEXT.DAT").written();
   } catch (const RuntimeError& error) {
     FUZZ_CHECK(error.number() == 64, "error " + std::to_string(error.number()) + " in " + context);
     return 0;
   }
   CheckShape(fullName, Folders(workingDirectory).size(), context + " gave " + Escaped(fullName));
-  FUZZ_CHECK(NormalizeFileName(fullName) == fullName, context + " gave " + Escaped(fullName));
+  FUZZ_CHECK(NormalizeFileName(fullName).written() == fullName,
+             context + " gave " + Escaped(fullName));
 
   const std::string here = workingDirectory == "/" ? "/" : workingDirectory + "/";
   for (const std::string& name : {std::string("PELLTEXT.DAT"), fullName}) {
@@ -117,9 +119,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  "error " + std::to_string(error.number()) + " in " + context);
     }
     CloseAll();
-    // Only the working directory itself is listed, for the file's own name.
-    FUZZ_CHECK(listed.size() == 1 && listed[0] == workingDirectory,
-               context + ": listed " + (listed.empty() ? "nothing" : Escaped(listed[0])));
+    // The working directory is listed last, for the file's own name; before it, the name typed
+    // out in full lists nothing but folders on the way to it, each once, from the root down.
+    FUZZ_CHECK(!listed.empty() && listed.back() == workingDirectory,
+               context + ": listed " + (listed.empty() ? "nothing" : Escaped(listed.back())));
+    if (name == "PELLTEXT.DAT") FUZZ_CHECK(listed.size() == 1, context + ": listed again");
+    for (std::size_t i = 0; i + 1 < listed.size(); ++i) {
+      const std::string& folder = listed[i];
+      const bool onTheWay = folder == "/" || (workingDirectory.starts_with(folder) &&
+                                              workingDirectory.size() > folder.size() &&
+                                              workingDirectory[folder.size()] == '/');
+      FUZZ_CHECK(onTheWay && (i == 0 || folder.size() > listed[i - 1].size()),
+                 context + ": listed " + Escaped(folder));
+    }
     FUZZ_CHECK(opened.size() == 1 && opened[0] == here + "PELLTEXT.DAT",
                context + ": opened " + (opened.empty() ? "nothing" : Escaped(opened[0])));
   }

@@ -6,7 +6,7 @@
 #include "platform/cells.h"
 #include "platform/text_streams.h"
 #include "runtime/frame.h"
-#include "runtime/text_input.h"
+#include "runtime/system_answer.h"
 
 namespace pellix {
 namespace {
@@ -35,7 +35,7 @@ std::string SystemErrorText(int error) {
 
 std::string ReadAllInput() {
   platform::HandleBytes input = platform::ReadAllOfHandle(platform::StandardHandle::kInput);
-  if (input.error != 0) RaiseError(ErrorForSystemAnswer(input.error, SystemStep::kWholeFile));
+  if (input.error != 0) RaiseSystemError(input.error, SystemStep::kWholeFile);
   return std::move(input.bytes);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,37 @@ class DailyVerseTest : public ::testing::Test {
   platform::Host host;
   platform::FixedClock clock;
 };
+
+// Two folders whose names share a short form (MY-VERSE.S-2): the folder named is the one read,
+// however it is named, although the command tail reaches the name rules in upper case.
+TEST_F(DailyVerseTest, TheFolderNamedIsTheFolderRead) {
+  std::string verses2026 = VerseFile("NOCLS", "14", "1", 1);
+  verses2026.replace(verses2026.find("Verse 1 first"), 13, "Year 2026 one");
+  directory.Write("my-verses-2025/PELLTEXT.DAT", VerseFile("NOCLS", "14", "1", 1));
+  directory.Write("my-verses-2026/pelltext.dat", verses2026);
+  const std::string root = directory.path().string();
+  const std::string shown2026 = kBanner + "Year 2026 one line\r\nVerse 1 last line\r\n";
+  struct Case {
+    const char* inside;
+    std::string arguments;
+    std::string shown;
+  } cases[] = {
+      {"", "my-verses-2026", shown2026},
+      {"", "my-verses-2025", Shown(1)},
+      {"", root + "/my-verses-2026/", shown2026},
+      {"my-verses-2025", root + "/my-verses-2026", shown2026},
+      {"my-verses-2025", "../my-verses-2026", shown2026},
+      {"my-verses-2026", "../My-Verses-2025", Shown(1)},
+      {"my-verses-2026", root + "/my-verses-2026", shown2026},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments + " from " + c.inside);
+    std::filesystem::current_path(directory.path() / c.inside);
+    output.clear();
+    EXPECT_EQ(Run(c.arguments), 0);
+    EXPECT_EQ(output.bytes(), c.shown);
+  }
+}
 
 TEST_F(DailyVerseTest, WorkedChoicesOfTheDay) {
   directory.Write("PELLTEXT.DAT", VerseFile("NOCLS", "14", "150", 150));

@@ -17,6 +17,7 @@
 #include "tests/doubles/fixed_clock.h"
 #include "tests/doubles/memory_output.h"
 #include "tests/doubles/memory_screen.h"
+#include "tests/support/failing_reads.h"
 #include "tests/support/temp_dir.h"
 
 namespace pellix {
@@ -31,11 +32,10 @@ struct Fault {
 };
 struct Counts {
   int opens = 0;
-  int reads = 0;
   int closes = 0;
   int descriptors = 0;
 } counts;
-Fault openFault, readFault, closeFault, typeFault;
+Fault openFault, closeFault, typeFault;
 
 bool Strikes(const Fault& fault, int call) {
   return fault.failingCall != 0 &&
@@ -50,14 +50,6 @@ int FaultyOpen(const char* path, int flags) {
   const int descriptor = platform::RealSystemCalls().open(path, flags);
   if (descriptor >= 0) ++counts.descriptors;
   return descriptor;
-}
-
-long FaultyRead(int descriptor, void* buffer, std::size_t count) {
-  if (Strikes(readFault, ++counts.reads)) {
-    errno = readFault.error;
-    return -1;
-  }
-  return platform::RealSystemCalls().read(descriptor, buffer, count);
 }
 
 int FaultyClose(int descriptor) {
@@ -108,10 +100,9 @@ class FaultInjectionTest : public ::testing::Test {
   FaultInjectionTest() : screen(80, 25) {
     folder.Enter();
     platform::systemCalls.open = FaultyOpen;
-    platform::systemCalls.read = FaultyRead;
     platform::systemCalls.close = FaultyClose;
     platform::systemCalls.fileType = FaultyFileType;
-    openFault = readFault = closeFault = typeFault = Fault{};
+    openFault = closeFault = typeFault = Fault{};
     host.screen = &screen;
     host.keyboard = &keyboard;
     host.standardOutput = &output;
@@ -121,6 +112,7 @@ class FaultInjectionTest : public ::testing::Test {
 
   int Run(const ModuleInfo& module, Routine routine) {
     counts = Counts{};
+    readFaults.reads = 0;
     output.clear();
     const int resultCode = RunProgram(module, routine, host);
     EXPECT_EQ(counts.descriptors, 0) << "descriptors left open";
@@ -130,6 +122,7 @@ class FaultInjectionTest : public ::testing::Test {
   int RunCounter() { return Run(counter::kModule, counter::CountVerses); }
 
   platform::ScopedSystemCalls calls;
+  testing::FailingReads readFaults;
   platform::FixedClock clock{platform::ClockReading{12, 0, 0, 0}};
   testing::TempDir folder;
   platform::MemoryScreen screen;
@@ -186,12 +179,13 @@ TEST_F(FaultInjectionTest, ReadFailingAtEveryBlockInTurn) {
   ASSERT_EQ(RunDaily(), 0);
   const std::string clean = output.bytes();
   ASSERT_EQ(clean.size(), kBanner.size() + 40 * 60);
-  const int blocks = counts.reads;
+  const int blocks = static_cast<int>(readFaults.reads);
   ASSERT_EQ(blocks, static_cast<int>(file.size() / 512 + 1));
 
   for (int failing = 1; failing <= blocks; ++failing) {
     SCOPED_TRACE(failing);
-    readFault = {failing, EIO, true};
+    readFaults.failing = static_cast<std::size_t>(failing);
+    readFaults.everyReadAfter = true;
     EXPECT_EQ(RunDaily(), 65535);
     const std::string report =
         "\r\n\r\nPath/File access error in line 1000 of module PELLIX2  at address 2E4B:04BA\r\n";
@@ -226,7 +220,8 @@ TEST_F(FaultInjectionTest, InterruptedReadsChangeNothing) {
   const std::string cleanCount = output.bytes();
   for (int failing = 1; failing <= 8; ++failing) {
     SCOPED_TRACE(failing);
-    readFault = {failing, EINTR};
+    readFaults.failing = static_cast<std::size_t>(failing);
+    readFaults.error = EINTR;
     EXPECT_EQ(RunDaily(), 0);
     EXPECT_EQ(output.bytes(), clean);
     EXPECT_EQ(RunCounter(), 0);
@@ -242,7 +237,8 @@ TEST_F(FaultInjectionTest, ReadingGoesOnAfterAFailedRead) {
   folder.Write("PELLTEXT.DAT", file);
   platform::systemCalls.open = FaultyOpen;
   counts = Counts{};
-  readFault = {2, EIO};
+  readFaults.Reset();
+  readFaults.failing = 2;
   OpenInput("I", 1, "PELLTEXT.DAT");
   std::vector<std::string> lines;
   int failures = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/system_calls.h"
@@ -289,6 +291,45 @@ TEST(FilesTest, AProgramThatCannotStartLeavesNoDescriptorOpen) {
     EXPECT_EQ(input.descriptor, -1);
     EXPECT_EQ(openEnds, 0);
   }
+}
+
+// A read with a time limit waits through signals for what is left of it, and tells a line that
+// sent nothing as timed out without reading.
+std::vector<int> pollTimeouts;
+TEST(FilesTest, ReadWithinGivesUpWhenNothingComes) {
+  ScopedSystemCalls calls;
+  pollTimeouts.clear();
+  systemCalls.poll = [](pollfd*, nfds_t, int timeoutMs) {
+    pollTimeouts.push_back(timeoutMs);
+    if (pollTimeouts.size() == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    return 0;
+  };
+  systemCalls.read = [](int, void*, std::size_t) -> long {
+    ADD_FAILURE() << "nothing is read from a line that sent nothing";
+    return -1;
+  };
+  unsigned char buffer[1];
+  const ReadAnswer answer = ReadWithin(0, buffer, 1, 10'000);
+  EXPECT_TRUE(answer.timedOut);
+  EXPECT_EQ(answer.count, 0u);
+  ASSERT_EQ(pollTimeouts.size(), 2u);
+  EXPECT_LE(pollTimeouts[0], 10'000);
+  EXPECT_LE(pollTimeouts[1], pollTimeouts[0]);
+
+  // A byte that comes in time is read as usual.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "A", 1), 1);
+  systemCalls = RealSystemCalls();
+  const ReadAnswer read = ReadWithin(ends[0], buffer, 1, 10'000);
+  EXPECT_FALSE(read.timedOut);
+  EXPECT_EQ(read.count, 1u);
+  EXPECT_EQ(buffer[0], 'A');
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Whole files by host path, bytes in memory read as a channel, and the console's glyph view of
+// Whole files by host path, the entry a folder name finds, and the console's glyph view of
 // a string: the services the author's tool reaches the host through.
 #include "runtime/file_replace.h"
 
@@ -12,7 +12,6 @@
 #include <string>
 
 #include "runtime/frame.h"
-#include "runtime/numeric_fields.h"
 #include "runtime/text_input.h"
 #include "runtime/text_output.h"
 #include "tests/support/runtime_error.h"
@@ -20,22 +19,6 @@
 
 namespace pellix {
 namespace {
-
-TEST(FileAnswerTest, ErrnoBecomesTheRunTimeErrorItMeans) {
-  struct Case {
-    int error;
-    ErrorCode code;
-  };
-  for (const Case& c :
-       {Case{ENOENT, ErrorCode::kFileNotFound}, Case{ENOTDIR, ErrorCode::kPathNotFound},
-        Case{EACCES, ErrorCode::kPermissionDenied}, Case{EPERM, ErrorCode::kPermissionDenied},
-        Case{EROFS, ErrorCode::kPermissionDenied}, Case{ENOSPC, ErrorCode::kDiskFull},
-        Case{EDQUOT, ErrorCode::kDiskFull}, Case{EMFILE, ErrorCode::kTooManyFiles},
-        Case{ENOMEM, ErrorCode::kOutOfMemory}, Case{EIO, ErrorCode::kPathFileAccessError},
-        Case{EISDIR, ErrorCode::kPathFileAccessError}}) {
-    EXPECT_EQ(ErrorForSystemAnswer(c.error, SystemStep::kWholeFile), c.code) << c.error;
-  }
-}
 
 TEST(WholeFileTest, FactsBytesAndReplacement) {
   testing::TempDir folder;
@@ -64,25 +47,6 @@ TEST(WholeFileTest, FactsBytesAndReplacement) {
   ReplaceFileContents(fresh.string(), "one", "", "");
   EXPECT_EQ(testing::ReadFile(fresh), "one");
   EXPECT_EQ(LastReplaceFailure(), ReplaceFailure::kNone);
-}
-
-TEST(MemoryChannelTest, BytesInMemoryAreReadByTheChannelRules) {
-  const std::string bytes =
-      "first\r\nsecond\nstill second\r\n 14 , 7\r\nlast\x1A"
-      "hidden";
-  OpenInputFromMemory(1, bytes);
-  EXPECT_EQ(InputPosition(1), 0u);
-  EXPECT_EQ(ReadLine(1), "first");
-  EXPECT_EQ(InputPosition(1), 7u);
-  EXPECT_EQ(ReadLine(1), "second\nstill second");
-  EXPECT_EQ(ReadInteger(1), 14);
-  EXPECT_EQ(InputPosition(1), 33u);
-  EXPECT_EQ(ReadInteger(1), 7);
-  EXPECT_EQ(ReadLine(1), "last");
-  EXPECT_EQ(InputPosition(1), bytes.find('\x1A'));
-  EXPECT_NE(AtEndOfFile(1), 0);
-  EXPECT_RUNTIME_ERROR(OpenInputFromMemory(1, "again"), 55);
-  CloseAll();
 }
 
 TEST(FolderEntryTest, FoundAsOpeningFindsAName) {

@@ -18,7 +18,9 @@
 
 #include "platform/system_calls.h"
 #include "runtime/frame.h"
+#include "runtime/line_scan.h"
 #include "runtime/text_input.h"
+#include "tests/support/failing_reads.h"
 #include "tests/support/runtime_error.h"
 #include "tests/support/temp_dir.h"
 #include "versefile/verse_file.h"
@@ -45,22 +47,6 @@ namespace pellix {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Reads counted per descriptor; with cuts, the n-th read of a descriptor asks for at most
-// cuts[n % size] bytes, so that two channels on the same file see the same reads. The read
-// numbered `failingRead` of every descriptor fails with EIO.
-std::map<int, std::size_t> readsOf;
-std::vector<std::size_t> cuts;
-std::size_t failingRead = 0;
-long CutRead(int descriptor, void* buffer, std::size_t count) {
-  const std::size_t number = ++readsOf[descriptor];
-  if (number == failingRead) {
-    errno = EIO;
-    return -1;
-  }
-  if (!cuts.empty()) count = std::min(count, cuts[number % cuts.size()]);
-  return platform::RealSystemCalls().read(descriptor, buffer, count);
-}
 
 // The reading rules at their edges: line ends, LF runs, CR behind LFs, NUL, Ctrl-Z, the string
 // limit, and each of them right at a block boundary.
@@ -117,10 +103,9 @@ class ReadingInRunsTest : public ::testing::Test {
  protected:
   ReadingInRunsTest() {
     dir.Enter();
-    platform::systemCalls.read = CutRead;
-    readsOf.clear();
-    cuts.clear();
-    failingRead = 0;
+    // Reads counted per descriptor; with cuts, the n-th read of a descriptor asks for at most
+    // cuts[n % size] bytes, so that two channels on the same file see the same reads.
+    readFaults.perDescriptor = true;
   }
   ~ReadingInRunsTest() override { CloseAll(); }
 
@@ -170,15 +155,26 @@ class ReadingInRunsTest : public ::testing::Test {
     EXPECT_EQ(AtEndOfFile(2), -1);
     CloseAll();
     // The same blocks were asked for on both channels, and nothing after the end.
-    ASSERT_EQ(readsOf.size(), 2u);
-    EXPECT_EQ(readsOf.begin()->second, readsOf.rbegin()->second);
-    readsOf.clear();
+    ASSERT_EQ(readFaults.readsOf.size(), 2u);
+    EXPECT_EQ(readFaults.readsOf.begin()->second, readFaults.readsOf.rbegin()->second);
+    readFaults.readsOf.clear();
   }
 
+  // With every scan this processor runs, in turn.
   void CompareOnEveryBlockSize(const std::vector<std::string>& files) {
+    for (LineScan scan : AvailableLineScans()) {
+      SCOPED_TRACE(::testing::Message() << "scan " << static_cast<int>(scan));
+      UseLineScan(scan);
+      CompareOnEveryBlockSizeWithTheScanInUse(files);
+      UseLineScan(ChosenLineScan());
+      if (HasFatalFailure()) return;
+    }
+  }
+
+  void CompareOnEveryBlockSizeWithTheScanInUse(const std::vector<std::string>& files) {
     for (const std::vector<std::size_t>& cut :
          {std::vector<std::size_t>{}, std::vector<std::size_t>{1, 7, 300, 2}}) {
-      cuts = cut;
+      readFaults.cuts = cut;
       for (std::int16_t recordLength : {-1, 1, 2, 3, 31, 32, 33, 100, 513}) {
         for (std::size_t i = 0; i < files.size(); ++i) {
           SCOPED_TRACE(::testing::Message() << "file " << i << ", record length " << recordLength
@@ -192,6 +188,7 @@ class ReadingInRunsTest : public ::testing::Test {
 
   testing::TempDir dir;
   platform::ScopedSystemCalls calls;
+  testing::FailingReads readFaults;
 };
 
 TEST_F(ReadingInRunsTest, SameAsByteByByteOnTheReadingRuleFixtures) {
@@ -214,8 +211,8 @@ TEST_F(ReadingInRunsTest, FailedReadInTheMiddleOfALine) {
   for (Way way : {Way::kReturned, Way::kIntoString, Way::kFirstByte}) {
     SCOPED_TRACE(static_cast<int>(way));
     OpenInput("I", 1, "PELLTEXT.DAT");
-    readsOf.clear();
-    failingRead = 2;
+    readFaults.readsOf.clear();
+    readFaults.failing = 2;
     std::string held = "held";
     switch (way) {
       case Way::kReturned:
