@@ -58,8 +58,8 @@ void AppendText(char* buffer, std::size_t& length, const char* text) {
 // frees when it drops output (at Ctrl-C or Ctrl-\) wakes no writer that blocks.
 void WriteBytes(int descriptor, const char* next, std::size_t length) {
   while (length > 0) {
-    long written = systemCalls.write(descriptor, next, length);
-    if (written < 0 && errno == EINTR) continue;
+    const long written =
+        RetryInterrupted([&] { return systemCalls.write(descriptor, next, length); });
     if (written < 0 && errno == EAGAIN) {
       pollfd entry{descriptor, POLLOUT, 0};
       systemCalls.poll(&entry, 1, kWriteRetryMs);
@@ -102,8 +102,7 @@ void AwaitOwedReply(int descriptor) {
   state.modeChanged = 1;
   while (state.replyOwed && AwaitInput(descriptor, state.replyDeadline)) {
     unsigned char byte = 0;
-    const long got = systemCalls.read(descriptor, &byte, 1);
-    if (got < 0 && errno == EINTR) continue;
+    const long got = RetryInterrupted([&] { return systemCalls.read(descriptor, &byte, 1); });
     if (got <= 0) break;
     NoteReplyByte(byte);
   }
@@ -347,15 +346,9 @@ void WriteAll(int descriptor, std::string_view bytes) {
   WriteBytes(descriptor, bytes.data(), bytes.size());
 }
 
-long long SteadyMilliseconds() {
-  timespec now{};
-  systemCalls.clockGettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
 bool AwaitInput(int descriptor, long long deadline) {
   for (;;) {
-    const long long left = deadline - SteadyMilliseconds();
+    const long long left = deadline - MonotonicMilliseconds();
     if (left < 0) return false;
     pollfd entry{descriptor, POLLIN, 0};
     int ready = systemCalls.poll(&entry, 1, static_cast<int>(left));

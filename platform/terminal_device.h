@@ -13,6 +13,8 @@
 
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace pellix::platform {
 
 // Takes the terminal over: remembers its descriptor and mode for the restore routine, which
@@ -41,7 +43,7 @@ const termios& RunMode();
 bool SetRunMode(int descriptor, const termios& mode);
 
 // The terminal owes replies to questions until the device attributes reply (CSI ? ... c) that
-// closes them has come; until `deadline` (SteadyMilliseconds) the end of the run and a stop
+// closes them has come; until `deadline` (MonotonicMilliseconds) the end of the run and a stop
 // wait for it and drop it, so that it reaches neither the screen nor the shell.
 void NoteReplyOwed(long long deadline);
 bool ReplyOwed();
@@ -80,8 +82,7 @@ class HeldSignals {
 void WriteAll(int descriptor, std::string_view bytes);
 
 // Milliseconds of a steady clock, for deadlines.
-long long SteadyMilliseconds();
-// Waits for input until the deadline (SteadyMilliseconds); false when none came.
+// Waits for input until the deadline (MonotonicMilliseconds); false when none came.
 bool AwaitInput(int descriptor, long long deadline);
 
 }  // namespace pellix::platform

@@ -43,14 +43,13 @@ void ScanReplies(const std::string& replies, std::optional<CursorPlace>& place) 
 // Reads replies until the closing one, or for a second at most; byte by byte, so that nothing
 // after the closing reply is taken from the shell.
 std::optional<CursorPlace> ReadCursorReplies(int descriptor) {
-  const long long deadline = SteadyMilliseconds() + kReplyWaitMs;
+  const long long deadline = MonotonicMilliseconds() + kReplyWaitMs;
   std::string replies;
   std::optional<CursorPlace> place;
   bool ended = false;
   while (!ended && AwaitInput(descriptor, deadline)) {
     unsigned char byte = 0;
-    const long got = systemCalls.read(descriptor, &byte, 1);
-    if (got < 0 && errno == EINTR) continue;
+    const long got = RetryInterrupted([&] { return systemCalls.read(descriptor, &byte, 1); });
     if (got <= 0) break;
     replies += static_cast<char>(byte);
     ended = NoteReplyByte(byte);
@@ -61,7 +60,7 @@ std::optional<CursorPlace> ReadCursorReplies(int descriptor) {
 
 // A byte of a key that sends several, if it comes soon.
 bool ReadFollowing(int descriptor, unsigned char& byte) {
-  if (!AwaitInput(descriptor, SteadyMilliseconds() + kFollowingByteWaitMs)) return false;
+  if (!AwaitInput(descriptor, MonotonicMilliseconds() + kFollowingByteWaitMs)) return false;
   return systemCalls.read(descriptor, &byte, 1) == 1;
 }
 
@@ -75,8 +74,8 @@ bool ReadKey(int descriptor, bool& wasReply) {
     // The descriptor does not block: wait for the key first.
     pollfd entry{descriptor, POLLIN, 0};
     systemCalls.poll(&entry, 1, -1);
-    got = systemCalls.read(descriptor, &key, 1);
-  } while (got < 0 && (errno == EINTR || errno == EAGAIN));
+    got = RetryInterrupted([&] { return systemCalls.read(descriptor, &key, 1); });
+  } while (got < 0 && errno == EAGAIN);
   if (got != 1) return false;
   wasReply = false;
   const bool owed = ReplyOwed();
@@ -132,7 +131,7 @@ std::optional<CursorPlace> AskCursorPlace(int descriptor) {
     return std::nullopt;
   }
   // Owed from now on: a reply later than the wait below is dropped at the end of the run.
-  NoteReplyOwed(SteadyMilliseconds() + kOwedReplyWaitMs);
+  NoteReplyOwed(MonotonicMilliseconds() + kOwedReplyWaitMs);
   WriteAll(descriptor, "\x1b[6n\x1b[c");
   const std::optional<CursorPlace> place = ReadCursorReplies(descriptor);
   // Echo stays off: a late reply is neither shown nor, once dropped, left for the shell; keys

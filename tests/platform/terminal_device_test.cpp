@@ -108,7 +108,7 @@ TEST_F(TerminalDeviceTest, AReplyStillOwedAtTheEndIsReadUpToItsEndAndDropped) {
   BeginTerminal(kDescriptor, found);
   SetRunMode(kDescriptor, quiet);
   device.input = "\x1b[24;1R\x1b[?1;2cls\n";
-  NoteReplyOwed(SteadyMilliseconds() + 5000);
+  NoteReplyOwed(MonotonicMilliseconds() + 5000);
   device.modes.clear();
   EndTerminal();
   EXPECT_FALSE(ReplyOwed());
@@ -123,7 +123,7 @@ TEST_F(TerminalDeviceTest, AReplyStillOwedAtTheEndIsReadUpToItsEndAndDropped) {
 
 TEST_F(TerminalDeviceTest, AnOwedReplyThatNeverComesIsAwaitedOnlyUntilItsDeadline) {
   BeginTerminal(kDescriptor, found);
-  NoteReplyOwed(SteadyMilliseconds() - 1);
+  NoteReplyOwed(MonotonicMilliseconds() - 1);
   EndTerminal();
   EXPECT_FALSE(ReplyOwed());
   EXPECT_EQ(device.read, 0u);
