@@ -13,6 +13,7 @@
 #include "runtime/numeric_fields.h"
 #include "runtime/text_input.h"
 #include "runtime/text_output.h"
+#include "runtime/text_width.h"
 #include "versefile/verse_file.h"
 
 namespace pellix::author {
@@ -58,10 +59,6 @@ std::string Quoted(std::string_view text) {
     }
   }
   return quoted + "\"";
-}
-
-std::string Plural(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 bool IsBlankLine(std::string_view text) {
@@ -507,7 +504,6 @@ class Surveyor {
   // One line on the screen: its controls, NULs, width and the encoding of its characters.
   void ScanShownLine(std::size_t begin, std::size_t end, std::size_t& firstUtf8,
                      std::size_t& firstCodePage) {
-    std::size_t cells = 0;
     bool nul = false;
     bool control = false;
     for (std::size_t i = begin; i < end;) {
@@ -515,21 +511,15 @@ class Surveyor {
       const std::size_t length = CharacterLength(bytes_.substr(i, end - i));
       if (length > 1) {
         if (firstUtf8 == 0) firstUtf8 = i + 1;
-        ++cells;
         i += length;
         continue;
       }
       if (byte == 0) {
         if (!nul) Report(Severity::kWarning, i, "a NUL byte is dropped when the line is read");
         nul = true;
-      } else if (byte == '\t') {
-        cells = (cells / 8 + 1) * 8;
       } else if (byte < 0x20 || byte == 0x7F) {
-        if (!control) Report(Severity::kWarning, i, ControlText(byte));
-        control = true;
-        if (byte != 7 && byte < 11) ++cells;
-        if (byte > 12 && byte < 28) ++cells;
-        if (byte == 0x7F) ++cells;
+        if (byte != '\t' && !control) Report(Severity::kWarning, i, ControlText(byte));
+        control = control || byte != '\t';
       } else {
         if (byte >= 0x80 && firstCodePage == 0) firstCodePage = i + 1;
         if (byte == 0xC2 && i + 1 < end && static_cast<unsigned char>(bytes_[i + 1]) >= 0x80 &&
@@ -538,10 +528,11 @@ class Surveyor {
                  "a UTF-8 control character (C1) is shown as two code page 437 glyphs");
           control = true;
         }
-        ++cells;
       }
       ++i;
     }
+    // As the console counts cells: a wide character takes two.
+    const std::size_t cells = ScreenWidth(bytes_.substr(begin, end - begin));
     if (cells > kScreenColumns) {
       Report(Severity::kWarning, begin,
              "the line is " + std::to_string(cells) +
@@ -626,6 +617,10 @@ std::string ColorName(std::int16_t color) {
   if (color < 0 || color > 31) return "no colour";
   std::string name = kColorNames[color & 15];
   return color >= 16 ? "blinking " + name : name;
+}
+
+std::string Plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace pellix::author

@@ -9,6 +9,7 @@
 
 #include "platform/cells.h"
 #include "runtime/frame.h"
+#include "runtime/text_width.h"
 
 namespace pellix {
 
@@ -282,13 +283,7 @@ std::size_t ItemCells(std::string_view text) {
   if (CanJoin() && platform::CharacterWidth(text) == 0) {
     text.remove_prefix(platform::NextCell(text).length);
   }
-  std::size_t cells = 0;
-  while (!text.empty()) {
-    const platform::CellText cell = platform::NextCell(text);
-    cells += static_cast<std::size_t>(cell.width);
-    text.remove_prefix(cell.length);
-  }
-  return cells;
+  return DrawnCells(text);
 }
 
 void WriteItem(std::string_view text) {
