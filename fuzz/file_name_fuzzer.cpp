@@ -96,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::ScopedSystemCalls scoped;
     platform::systemCalls.currentDirectory = FixedCurrentDirectory;
     try {
-      const std::string fullName = NormalizeFileName(name);
+      const std::string fullName = NormalizeFileName(name).written();
       CheckShape(fullName, name);
-      const std::string again = NormalizeFileName(fullName);
+      const std::string again = NormalizeFileName(fullName).written();
       FUZZ_CHECK(again == fullName,
                  Escaped(name) + " gave " + Escaped(fullName) + ", then " + Escaped(again));
     } catch (const RuntimeError& error) {

@@ -98,13 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::systemCalls.open = RecordedOpen;
   std::string fullName;
   try {
-    fullName = NormalizeFileName("PELLTEXT.DAT");
+    fullName = NormalizeFileName("PELLTEXT.DAT").written();
   } catch (const RuntimeError& error) {
     FUZZ_CHECK(error.number() == 64, "error " + std::to_string(error.number()) + " in " + context);
     return 0;
   }
   CheckShape(fullName, Folders(workingDirectory).size(), context + " gave " + Escaped(fullName));
-  FUZZ_CHECK(NormalizeFileName(fullName) == fullName, context + " gave " + Escaped(fullName));
+  FUZZ_CHECK(NormalizeFileName(fullName).written() == fullName,
+             context + " gave " + Escaped(fullName));
 
   const std::string here = workingDirectory == "/" ? "/" : workingDirectory + "/";
   for (const std::string& name : {std::string("PELLTEXT.DAT"), fullName}) {

@@ -32,4 +32,10 @@ ClockReading LocalTimeOfDay() {
   return LocalTimeOfDayAt(now.tv_sec, now.tv_nsec);
 }
 
+std::int64_t MonotonicMilliseconds() {
+  timespec now{};
+  systemCalls.clockGettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 }  // namespace pellix::platform

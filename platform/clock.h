@@ -21,4 +21,8 @@ ClockReading LocalTimeOfDay();
 // hundredths are the nanoseconds divided by 10,000,000, rounded down.
 ClockReading LocalTimeOfDayAt(std::int64_t epochSeconds, std::int64_t nanoseconds);
 
+// Milliseconds on the monotonic clock, for deadlines and waits: never set back, unmoved by
+// faketime's changes of the time of day.
+std::int64_t MonotonicMilliseconds();
+
 }  // namespace pellix::platform

@@ -38,10 +38,13 @@ OpenedInput StartProgram(const std::vector<std::string>& arguments);
 struct ReadAnswer {
   std::size_t count = 0;  // bytes delivered; 0 at the end of the data
   int error = 0;          // errno of a failed read
+  bool timedOut = false;  // nothing came within the time allowed
 };
 
 // One system read of at most `count` bytes (an interrupted read is repeated).
 ReadAnswer Read(int descriptor, unsigned char* buffer, std::size_t count);
+// The same, giving up when no byte has come within `timeoutMs` milliseconds.
+ReadAnswer ReadWithin(int descriptor, unsigned char* buffer, std::size_t count, int timeoutMs);
 
 // Releases the descriptor and reaps a started program: one still running gets SIGTERM, and
 // SIGKILL when it has not ended within kProgramEndGraceMs. Failures are of no use to anyone

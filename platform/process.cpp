@@ -1,6 +1,5 @@
 #include "platform/process.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -22,8 +21,7 @@ bool IsRedirected(int descriptor) {
 
 void SleepMilliseconds(int milliseconds) {
   timespec remaining{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (systemCalls.nanosleep(&remaining, &remaining) != 0 && errno == EINTR) {
-  }
+  RetryInterrupted([&] { return systemCalls.nanosleep(&remaining, &remaining); });
 }
 
 std::optional<std::string> EnvironmentValue(const char* name) {
@@ -37,9 +35,7 @@ void ReportWriteError(int error) {
   char reason[128];
   const char* text = strerror_r(error, reason, sizeof reason);
   const std::string_view pieces[] = {"write error: ", text, "\n"};
-  for (std::string_view piece : pieces) {
-    [[maybe_unused]] long ignored = systemCalls.write(2, piece.data(), piece.size());
-  }
+  for (std::string_view piece : pieces) WriteAllBytes(2, piece);
 }
 
 }  // namespace pellix::platform

@@ -39,17 +39,7 @@ int SystemClose(int descriptor) {
 int SystemFileType(int descriptor, FileType* type) {
   struct stat status {};
   if (::fstat(descriptor, &status) != 0) return -1;
-  if (S_ISREG(status.st_mode)) {
-    *type = FileType::kRegular;
-  } else if (S_ISDIR(status.st_mode)) {
-    *type = FileType::kDirectory;
-  } else if (S_ISCHR(status.st_mode)) {
-    *type = FileType::kCharacterDevice;
-  } else if (S_ISFIFO(status.st_mode)) {
-    *type = FileType::kPipe;
-  } else {
-    *type = FileType::kOther;
-  }
+  *type = FileTypeOfMode(status.st_mode);
   return 0;
 }
 
@@ -385,10 +375,18 @@ SystemCalls RealSystemCalls() {
 
 SystemCalls systemCalls = RealSystemCalls();
 
+FileType FileTypeOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::kRegular;
+  if (S_ISDIR(mode)) return FileType::kDirectory;
+  if (S_ISCHR(mode)) return FileType::kCharacterDevice;
+  if (S_ISFIFO(mode)) return FileType::kPipe;
+  return FileType::kOther;
+}
+
 int WriteAllBytes(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
-    const long written = systemCalls.write(descriptor, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
+    const long written =
+        RetryInterrupted([&] { return systemCalls.write(descriptor, bytes.data(), bytes.size()); });
     if (written < 0) return errno;
     if (written == 0) return EIO;  // no progress: never spin on it
     bytes.remove_prefix(static_cast<std::size_t>(written));

@@ -18,9 +18,11 @@
 #include <termios.h>
 #include <time.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -135,6 +137,46 @@ class ScopedSystemCalls {
  private:
   SystemCalls saved_;
 };
+
+// Repeats a call that a signal interrupted before it did anything (-1 with EINTR), as every such
+// call of platform/ wants; answers the first answer that is not that.
+template <class Call>
+auto RetryInterrupted(Call call) {
+  for (;;) {
+    auto answer = call();
+    if (!(answer < 0 && errno == EINTR)) return answer;
+  }
+}
+
+// A descriptor this process holds: closed through the table when it goes, unless handed on
+// with Release, so that no way out of an opening path can leave it open.
+class OwnedDescriptor {
+ public:
+  OwnedDescriptor() = default;
+  explicit OwnedDescriptor(int descriptor) : descriptor_(descriptor) {}
+  OwnedDescriptor(OwnedDescriptor&& other) noexcept : descriptor_(other.Release()) {}
+  OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      descriptor_ = other.Release();
+    }
+    return *this;
+  }
+  ~OwnedDescriptor() { Reset(); }
+
+  int get() const { return descriptor_; }
+  int Release() { return std::exchange(descriptor_, -1); }
+  // Closing fails only for a descriptor that was never ours; nobody could use the answer.
+  void Reset() {
+    if (descriptor_ >= 0) systemCalls.close(std::exchange(descriptor_, -1));
+  }
+
+ private:
+  int descriptor_ = -1;
+};
+
+// The kind of file that a mode of stat tells.
+FileType FileTypeOfMode(mode_t mode);
 
 // Every byte of `bytes` through the table's write: a short write is continued, an interrupted
 // one repeated. Answers 0, or the errno of the write that failed.

@@ -15,9 +15,9 @@ HandleBytes ReadAllOfHandle(StandardHandle handle) {
   HandleBytes input;
   char buffer[65536];
   for (;;) {
-    const long count = systemCalls.read(static_cast<int>(handle), buffer, sizeof buffer);
+    const long count = RetryInterrupted(
+        [&] { return systemCalls.read(static_cast<int>(handle), buffer, sizeof buffer); });
     if (count < 0) {
-      if (errno == EINTR) continue;
       input.error = errno;
       return input;
     }

@@ -6,7 +6,7 @@
 
 #include "platform/file_replace.h"
 #include "runtime/frame.h"
-#include "runtime/text_input.h"
+#include "runtime/system_answer.h"
 
 namespace pellix {
 namespace {

@@ -1,12 +1,17 @@
 // Sequential text-file input through numbered channels: opening by DOS-style names, reading
 // lines and numeric fields through a 512-byte buffer, the end-of-file test, closing at the end.
+//
+// The pieces behind it: file_names.h (names and finding them on the host), byte_source.h
+// (channels over bytes of the program's own), input_channel.h (channels and the byte rules),
+// line_rules.h (the rules of a line), line_scan.h (the scan for line ends).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "runtime/byte_source.h"
+#include "runtime/file_names.h"
 #include "runtime/frame.h"
 
 namespace pellix {
@@ -17,14 +22,6 @@ enum class FieldMode { kLine, kNumeric };
 
 void OpenInput(std::string_view modeText, std::int16_t channel, std::string_view name,
                std::int16_t recordLength = -1);
-// Opens bytes held in memory for input on a channel, read as a disk file is read: for a program
-// that has a file's bytes already and wants them read by the same rules.
-void OpenInputFromMemory(std::int16_t channel, std::string_view bytes);
-// How many bytes of the channel's file have been taken by the statements so far.
-std::uint64_t InputPosition(std::int16_t channel);
-// The entry of a host folder that a name finds, as opening finds each component: exactly that
-// name, else one that matches it ignoring case, else one whose 8.3 name it is.
-std::optional<std::string> FindFolderEntry(const std::string& hostFolder, std::string_view name);
 
 std::string ReadLine(std::int16_t channel);
 // The same statement with the result assigned to `line`, reusing storage between lines; on a
@@ -48,21 +45,5 @@ void CloseAll();
 
 // The channel check and ReadField, for ReadInteger.
 std::string ReadNumericField(std::int16_t channel);
-
-// The full DOS-style path that a name stands for (C:\DIR\NAME.EXT).
-std::string NormalizeFileName(std::string_view name);
-
-// What the host was doing when it gave a failing answer.
-enum class SystemStep {
-  kDirectory,   // finding a directory on the way to a file
-  kOpen,        // opening the file itself (or starting a program to read from)
-  kOpenDevice,  // opening the keyboard or a serial port
-  kReadFile,    // reading a file or a pipe
-  kReadDevice,  // reading a character device
-  kWholeFile,   // looking at, reading or replacing a whole file by its host path
-};
-
-// The run-time error that a host's errno means at that step.
-ErrorCode ErrorForSystemAnswer(int error, SystemStep step);
 
 }  // namespace pellix

@@ -6,7 +6,7 @@
 #include "platform/cells.h"
 #include "platform/text_streams.h"
 #include "runtime/frame.h"
-#include "runtime/text_input.h"
+#include "runtime/system_answer.h"
 
 namespace pellix {
 namespace {

@@ -22,22 +22,6 @@
 namespace pellix {
 namespace {
 
-TEST(FileAnswerTest, ErrnoBecomesTheRunTimeErrorItMeans) {
-  struct Case {
-    int error;
-    ErrorCode code;
-  };
-  for (const Case& c :
-       {Case{ENOENT, ErrorCode::kFileNotFound}, Case{ENOTDIR, ErrorCode::kPathNotFound},
-        Case{EACCES, ErrorCode::kPermissionDenied}, Case{EPERM, ErrorCode::kPermissionDenied},
-        Case{EROFS, ErrorCode::kPermissionDenied}, Case{ENOSPC, ErrorCode::kDiskFull},
-        Case{EDQUOT, ErrorCode::kDiskFull}, Case{EMFILE, ErrorCode::kTooManyFiles},
-        Case{ENOMEM, ErrorCode::kOutOfMemory}, Case{EIO, ErrorCode::kPathFileAccessError},
-        Case{EISDIR, ErrorCode::kPathFileAccessError}}) {
-    EXPECT_EQ(ErrorForSystemAnswer(c.error, SystemStep::kWholeFile), c.code) << c.error;
-  }
-}
-
 TEST(WholeFileTest, FactsBytesAndReplacement) {
   testing::TempDir folder;
   const std::filesystem::path file = folder.Write("a.txt", std::string("x\0y", 3));

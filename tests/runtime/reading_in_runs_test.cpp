@@ -18,6 +18,7 @@
 
 #include "platform/system_calls.h"
 #include "runtime/frame.h"
+#include "runtime/line_scan.h"
 #include "runtime/text_input.h"
 #include "tests/support/runtime_error.h"
 #include "tests/support/temp_dir.h"
@@ -175,7 +176,18 @@ class ReadingInRunsTest : public ::testing::Test {
     readsOf.clear();
   }
 
+  // With every scan this processor runs, in turn.
   void CompareOnEveryBlockSize(const std::vector<std::string>& files) {
+    for (LineScan scan : AvailableLineScans()) {
+      SCOPED_TRACE(::testing::Message() << "scan " << static_cast<int>(scan));
+      UseLineScan(scan);
+      CompareOnEveryBlockSizeWithTheScanInUse(files);
+      UseLineScan(ChosenLineScan());
+      if (HasFatalFailure()) return;
+    }
+  }
+
+  void CompareOnEveryBlockSizeWithTheScanInUse(const std::vector<std::string>& files) {
     for (const std::vector<std::size_t>& cut :
          {std::vector<std::size_t>{}, std::vector<std::size_t>{1, 7, 300, 2}}) {
       cuts = cut;

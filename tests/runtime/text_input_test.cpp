@@ -257,6 +257,31 @@ TEST_F(TextInputTest, FailedReadKeepsThePositionReached) {
   EXPECT_EQ(ReadLine(1), std::string(300, 'y'));
 }
 
+// A serial line that sends nothing is waited for 10 s at most; the poll stands in for the wait.
+int pollTimeoutMs = 0;
+int pollAnswers = 0;  // how many polls answer "interrupted" before the one that times out
+TEST_F(TextInputTest, SilentSerialLineTimesOut) {
+  OpenSerialLine("A\rB\r");
+  EXPECT_EQ(ReadLine(1), "A");
+  pollAnswers = 2;
+  platform::systemCalls.poll = [](pollfd*, nfds_t, int timeoutMs) {
+    pollTimeoutMs = timeoutMs;
+    if (pollAnswers-- > 0) {
+      errno = EINTR;
+      return -1;
+    }
+    return 0;
+  };
+  const int readsBefore = readCalls;
+  EXPECT_RUNTIME_ERROR(ReadLine(1), 24);
+  EXPECT_EQ(readCalls, readsBefore) << "nothing was read";
+  EXPECT_GT(pollTimeoutMs, 0);
+  EXPECT_LE(pollTimeoutMs, 10'000);
+  // A line that answers again is read on from where it stopped.
+  platform::systemCalls.poll = platform::RealSystemCalls().poll;
+  EXPECT_EQ(ReadLine(1), "B");
+}
+
 TEST_F(TextInputTest, ReadFailureNumbers) {
   struct Case {
     int error;
@@ -353,7 +378,7 @@ TEST_F(TextInputTest, NamesAsBuilt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(NormalizeFileName(c.name), c.full);
+    EXPECT_EQ(NormalizeFileName(c.name).written(), c.full);
   }
 }
 
@@ -392,19 +417,19 @@ TEST_F(TextInputTest, NamesRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_RUNTIME_ERROR(NormalizeFileName(c.name), c.error);
+    EXPECT_RUNTIME_ERROR(NormalizeFileName(c.name).written(), c.error);
   }
 }
 
 TEST_F(TextInputTest, FullNameHoldsAtMost128Characters) {
   std::string name;
   for (int i = 0; i < 14; ++i) name += "\\ABCDEFGH";
-  EXPECT_EQ(NormalizeFileName(name).size(), 128u);
-  EXPECT_RUNTIME_ERROR(NormalizeFileName(name + "\\"), 64);
+  EXPECT_EQ(NormalizeFileName(name).written().size(), 128u);
+  EXPECT_RUNTIME_ERROR(NormalizeFileName(name + "\\").written(), 64);
   // The length counts as the path is built, before ".." takes anything out again.
-  EXPECT_RUNTIME_ERROR(NormalizeFileName(name + "\\..\\X"), 64);
+  EXPECT_RUNTIME_ERROR(NormalizeFileName(name + "\\..\\X").written(), 64);
   // Characters dropped from a long extension do not count.
-  EXPECT_EQ(NormalizeFileName(name.substr(0, 117) + "\\ABC.DEFGHIJ").size(), 127u);
+  EXPECT_EQ(NormalizeFileName(name.substr(0, 117) + "\\ABC.DEFGHIJ").written().size(), 127u);
 }
 
 TEST_F(TextInputTest, DeepWorkingDirectoryLeavesNoRoomForARelativeName) {
@@ -414,8 +439,8 @@ TEST_F(TextInputTest, DeepWorkingDirectoryLeavesNoRoomForARelativeName) {
     for (int i = 0; i < 11; ++i) *path += "/" + std::string(20, 'd');
     return 0;
   };
-  EXPECT_RUNTIME_ERROR(NormalizeFileName("X"), 64);
-  EXPECT_EQ(NormalizeFileName("\\X"), "C:\\X");
+  EXPECT_RUNTIME_ERROR(NormalizeFileName("X").written(), 64);
+  EXPECT_EQ(NormalizeFileName("\\X").written(), "C:\\X");
 }
 
 TEST_F(TextInputTest, WorkingDirectoryIsWrittenInItsShortForm) {
@@ -438,14 +463,14 @@ TEST_F(TextInputTest, WorkingDirectoryIsWrittenInItsShortForm) {
       *path = host;
       return 0;
     };
-    EXPECT_EQ(NormalizeFileName("X"), std::string(c.full) + (host == "/" ? "X" : "\\X"));
+    EXPECT_EQ(NormalizeFileName("X").written(), std::string(c.full) + (host == "/" ? "X" : "\\X"));
   }
   // A folder of 130 characters is twelve.
   platform::systemCalls.currentDirectory = [](std::string* path) {
     *path = "/" + std::string(130, 'd');
     return 0;
   };
-  EXPECT_EQ(NormalizeFileName("X"), "C:\\DDDDDDDD.DDD\\X");
+  EXPECT_EQ(NormalizeFileName("X").written(), "C:\\DDDDDDDD.DDD\\X");
 }
 
 TEST_F(TextInputTest, UnreadableWorkingDirectoryIsAnUnavailableDevice) {
@@ -453,12 +478,12 @@ TEST_F(TextInputTest, UnreadableWorkingDirectoryIsAnUnavailableDevice) {
     errno = ENOENT;
     return -1;
   };
-  EXPECT_RUNTIME_ERROR(NormalizeFileName("X"), 68);
-  EXPECT_EQ(NormalizeFileName("\\X"), "C:\\X");
+  EXPECT_RUNTIME_ERROR(NormalizeFileName("X").written(), 68);
+  EXPECT_EQ(NormalizeFileName("\\X").written(), "C:\\X");
 }
 
 TEST_F(TextInputTest, WorkingDirectoryIsTheHostsOwn) {
-  EXPECT_EQ(NormalizeFileName("pelltext.dat"), Here() + "\\PELLTEXT.DAT");
+  EXPECT_EQ(NormalizeFileName("pelltext.dat").written(), Here() + "\\PELLTEXT.DAT");
 }
 
 // ============================================================================================
@@ -479,8 +504,10 @@ TEST_F(TextInputTest, LookUpIgnoresCaseAndFindsShortNames) {
       {"documents\\verses.txt", "exact"},
       {"DOCUMENT.S\\MY VERSE.S", "short"},
       {"DOCUMENT.S/VERSES.TXT", "exact"},
-      {"abc", "upper"},       // built as ABC, which is there exactly
+      {"abc", "lower"},  // there exactly as typed
+      {"ABC", "upper"},
       {"mixed\\abc", "Abc"},  // two that match ignoring case: the first in byte order
+      {"mixed\\aBC", "Abc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -488,6 +515,30 @@ TEST_F(TextInputTest, LookUpIgnoresCaseAndFindsShortNames) {
     EXPECT_EQ(ReadLine(1), c.line);
     CloseAll();
   }
+}
+
+TEST_F(TextInputTest, HostPathOfIsWhatOpeningOpens) {
+  dir.Write("Documents/My Verses/pelltext.dat", "x\r\n");
+  const std::string here = fs::current_path().string();
+  struct Case {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"DOCUMENT.S\\MY VERSE.S", here + "/Documents/My Verses"},
+      {"documents\\my verse.s\\PELLTEXT.DAT", here + "/Documents/My Verses/pelltext.dat"},
+      {"DOCUMENT.S\\MISSING", here + "/Documents/MISSING"},
+      {"DOCUMENT.S\\", here + "/Documents/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HostPathOf(c.name), c.path);
+  }
+  EXPECT_RUNTIME_ERROR(HostPathOf("NODIR\\X"), 76);
+  EXPECT_RUNTIME_ERROR(HostPathOf("D:X"), 68);
+  EXPECT_RUNTIME_ERROR(HostPathOf("A<B"), 64);
+  EXPECT_RUNTIME_ERROR(HostPathOf("PELL*.DAT"), 64);
+  EXPECT_RUNTIME_ERROR(HostPathOf("COM1:"), 64);
+  EXPECT_RUNTIME_ERROR(HostPathOf(""), 52);
 }
 
 TEST_F(TextInputTest, WildcardsAreOrdinaryBeforeTheLastComponent) {
@@ -579,15 +630,19 @@ TEST_F(TextInputTest, StrangersTwinIsTakenLast) {
     const char* line;
   } cases[] = {
       // Ours is taken before a stranger's that matches better.
-      {"verses\\pelltext.dat", {"VERSES"}, {}, "Verses"},
-      {"verses\\pelltext.dat", {"VERSES", "Verses"}, {}, "verses"},
+      {"VERSES\\pelltext.dat", {"VERSES"}, {}, "Verses"},
+      {"VERSES\\pelltext.dat", {"VERSES", "Verses"}, {}, "verses"},
       {"VERSEFIL.ES\\pelltext.dat", {}, {}, "VERSEFILES"},
       {"versefil.es\\pelltext.dat", {"VERSEFILES"}, {}, "VERSEFILES"},
+      // Even one named exactly as typed.
+      {"verses\\pelltext.dat", {"verses"}, {}, "VERSES"},
+      {"Verses\\pelltext.dat", {"Verses", "VERSES"}, {}, "verses"},
       // Root's is as good as ours; among ours the usual order holds.
-      {"verses\\pelltext.dat", {}, {"VERSES"}, "VERSES"},
-      {"verses\\pelltext.dat", {"Verses"}, {"VERSES"}, "VERSES"},
+      {"VERSES\\pelltext.dat", {}, {"VERSES"}, "VERSES"},
+      {"VERSES\\pelltext.dat", {"Verses"}, {"VERSES"}, "VERSES"},
+      {"verses\\pelltext.dat", {"Verses"}, {"VERSES"}, "verses"},
       // Only strangers' match: the first of theirs in the usual order.
-      {"verses\\pelltext.dat", {"VERSES", "Verses", "verses"}, {}, "VERSES"},
+      {"VERSES\\pelltext.dat", {"VERSES", "Verses", "verses"}, {}, "VERSES"},
       {"OTHER\\pelltext.dat", {"OTHER"}, {}, "other"},
   };
   for (const Case& c : cases) {
@@ -600,9 +655,57 @@ TEST_F(TextInputTest, StrangersTwinIsTakenLast) {
   }
   // An entry whose owner cannot be told counts as a stranger's: the usual order decides.
   ownerUnknown = true;
-  OpenInput("I", 1, "verses\\pelltext.dat");
+  OpenInput("I", 1, "VERSES\\pelltext.dat");
   EXPECT_EQ(ReadLine(1), "VERSES");
   ownerUnknown = false;
+}
+
+// Two folders whose names share a short form (both MY-VERSE.S-2): the one typed in full is the
+// one read, however it is reached. pellix2 upper-cases its command tail, so the names come in
+// upper case as well.
+TEST_F(TextInputTest, OfSiblingsSharingAShortFormTheOneTypedIsRead) {
+  platform::systemCalls.entryOwner = OwnerOfEntry;
+  platform::systemCalls.geteuid = [] { return uid_t{1000}; };
+  strangers.clear();
+  rootOwned.clear();
+  dir.Write("my-verses-2025/pelltext.dat", "2025\r\n");
+  dir.Write("my-verses-2026/pelltext.dat", "2026\r\n");
+  const std::string root = fs::current_path().string();
+  struct Case {
+    const char* inside;  // the working directory below the folder, "" for the folder itself
+    std::string name;
+    const char* line;
+  } cases[] = {
+      {"", root + "/my-verses-2026/pelltext.dat", "2026"},
+      {"", root + "/MY-VERSES-2026/PELLTEXT.DAT", "2026"},
+      {"", root + "/my-verses-2025/pelltext.dat", "2025"},
+      {"", "my-verses-2026\\pelltext.dat", "2026"},
+      {"", "MY-VERSES-2026\\PELLTEXT.DAT", "2026"},
+      {"", "My-Verses-2026\\PELLTEXT.DAT", "2026"},
+      {"", "my-verses-2025\\pelltext.dat", "2025"},
+      // The short form alone: the first in byte order, as before.
+      {"", "MY-VERSE.S-2\\PELLTEXT.DAT", "2025"},
+      {"my-verses-2025", "..\\MY-VERSES-2026\\PELLTEXT.DAT", "2026"},
+      {"my-verses-2025", root + "/MY-VERSES-2026/PELLTEXT.DAT", "2026"},
+      {"my-verses-2026", root + "/MY-VERSES-2026/PELLTEXT.DAT", "2026"},
+      {"my-verses-2026", "PELLTEXT.DAT", "2026"},
+      // Written as the working directory writes itself: the working directory.
+      {"my-verses-2026", "..\\MY-VERSE.S-2\\PELLTEXT.DAT", "2026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.name << " from " << c.inside);
+    fs::current_path(fs::path(root) / c.inside);
+    OpenInput("I", 1, c.name);
+    EXPECT_EQ(ReadLine(1), c.line);
+    CloseAll();
+  }
+  fs::current_path(root);
+  // A stranger's twin named exactly as typed still loses to ours.
+  dir.Write("MY-VERSES-2026/pelltext.dat", "stranger\r\n");
+  strangers = {"MY-VERSES-2026"};
+  OpenInput("I", 1, "MY-VERSES-2026\\PELLTEXT.DAT");
+  EXPECT_EQ(ReadLine(1), "2026");
+  strangers.clear();
 }
 
 // On the host: a twin made by `nobody` beside our folder is not taken. Needs root to make it.
@@ -627,7 +730,7 @@ TEST_F(TextInputTest, WorkingDirectoryIsFoundNotMatched) {
   dir.Write(sibling + "/pelltext.dat", "sibling\r\n");
   dir.Write(here + "/pelltext.dat", "here\r\n");
   fs::current_path(dir.path() / here);
-  const std::string fullName = NormalizeFileName("pelltext.dat");
+  const std::string fullName = NormalizeFileName("pelltext.dat").written();
   for (const std::string& name : {std::string("PELLTEXT.DAT"), fullName}) {
     SCOPED_TRACE(name);
     OpenInput("I", 1, name);
@@ -669,7 +772,7 @@ TEST_F(TextInputTest, NamesFromTheWorkingDirectoryOpenThere) {
     fs::current_path(where);
     std::string fullName;
     try {
-      fullName = NormalizeFileName("pelltext.dat");
+      fullName = NormalizeFileName("pelltext.dat").written();
     } catch (const RuntimeError& error) {
       // A tree too deep for a full name is refused as a bad name, never found elsewhere.
       EXPECT_EQ(error.number(), 64);
@@ -697,31 +800,6 @@ TEST_F(TextInputTest, UnreadableDirectoryStillFindsAnExactName) {
   };
   OpenInput("I", 1, "SUB\\FILE.TXT");
   EXPECT_EQ(ReadLine(1), "x");
-}
-
-TEST_F(TextInputTest, SystemAnswersAsRunTimeErrors) {
-  using enum SystemStep;
-  struct Case {
-    int error;
-    SystemStep step;
-    std::uint16_t expected;
-  } cases[] = {
-      {ENOENT, kOpen, 53},       {ENOTDIR, kOpen, 76},      {EMFILE, kOpen, 67},
-      {ENFILE, kOpen, 67},       {EBUSY, kOpen, 70},        {ETXTBSY, kOpen, 70},
-      {EAGAIN, kOpen, 70},       {EISDIR, kOpen, 75},       {EACCES, kOpen, 75},
-      {ELOOP, kOpen, 75},        {ENAMETOOLONG, kOpen, 75}, {ENOENT, kDirectory, 76},
-      {ENOTDIR, kDirectory, 76}, {EMFILE, kDirectory, 67},  {EACCES, kDirectory, 75},
-      {ENOENT, kOpenDevice, 68}, {ENXIO, kOpenDevice, 68},  {ENODEV, kOpenDevice, 68},
-      {EACCES, kOpenDevice, 75}, {EBUSY, kOpenDevice, 68},  {EMFILE, kOpenDevice, 67},
-      {EAGAIN, kOpenDevice, 68}, {EIO, kOpenDevice, 68},    {EPERM, kOpenDevice, 75},
-      {EIO, kReadFile, 75},      {EAGAIN, kReadFile, 70},   {EISDIR, kReadFile, 75},
-      {EIO, kReadDevice, 57},    {EAGAIN, kReadDevice, 57}, {ENOMEM, kOpen, 7},
-      {ENOMEM, kDirectory, 7},   {ENOMEM, kOpenDevice, 7},  {ENOMEM, kReadFile, 7},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.error << " at " << static_cast<int>(c.step));
-    EXPECT_EQ(static_cast<std::uint16_t>(ErrorForSystemAnswer(c.error, c.step)), c.expected);
-  }
 }
 
 // ============================================================================================
