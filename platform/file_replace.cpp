@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -155,38 +154,6 @@ WholeFile ReadWholeFile(const std::string& hostPath) {
   }
   Close(input);
   return file;
-}
-
-OpenedInput OpenMemoryFile(std::string_view bytes) {
-  OpenedInput input;
-  const int descriptor = systemCalls.memfdCreate("verse-file", MFD_CLOEXEC);
-  if (descriptor < 0) {
-    input.error = errno;
-    return input;
-  }
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const long written = systemCalls.write(descriptor, rest.data(), rest.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      input.error = errno;
-      systemCalls.close(descriptor);
-      return input;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
-  if (systemCalls.lseek(descriptor, 0, SEEK_SET) != 0) {
-    input.error = errno;
-    systemCalls.close(descriptor);
-    return input;
-  }
-  input.descriptor = descriptor;
-  input.type = FileType::kRegular;
-  return input;
-}
-
-std::int64_t ReadOffset(int descriptor) {
-  return systemCalls.lseek(descriptor, 0, SEEK_CUR);
 }
 
 Opened OpenFolder(const std::string& hostPath) {

@@ -1,7 +1,7 @@
 // The host side of replacing a text file safely, and of the whole-file reads and facts that go
 // with it: a temporary file in the same folder, written, synced and renamed over the old one,
-// the old one kept as a backup, owner and mode kept; a file's facts; a file's whole bytes; bytes
-// in memory opened as an input source.
+// the old one kept as a backup, owner, mode and extended attributes kept; a file's facts; a
+// file's whole bytes.
 //
 // Everything here answers with host facts (errno, bytes, modes); which run-time error an answer
 // means is decided by the run-time library. Every system call goes through the one table of
@@ -40,12 +40,6 @@ struct WholeFile {
   int error = 0;
 };
 WholeFile ReadWholeFile(const std::string& hostPath);
-
-// Bytes in memory as a regular file open for reading from its start.
-OpenedInput OpenMemoryFile(std::string_view bytes);
-
-// Where the next read of a descriptor starts; -1 with errno.
-std::int64_t ReadOffset(int descriptor);
 
 // ============================================================================================
 // Changing a file through its opened folder: once the folder is opened, no step looks a path up
