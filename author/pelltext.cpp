@@ -97,6 +97,7 @@ std::string ErrorText(ErrorCode code) {
 constexpr std::string_view kTemporaryPrefix = ".pelltext-";
 constexpr int kLockWaitMs = 10000;
 constexpr std::size_t kLongestLine = 32767;
+constexpr std::size_t kLongestInput = 1 << 20;
 
 // The verse file a command works on: found, opened through its folder and read.
 struct Job {
@@ -330,8 +331,15 @@ std::optional<std::vector<std::string>> VerseToAdd(const CommandLine& line, int&
     WriteErrorOutput("pelltext: type the verse, then Ctrl-D on a line of its own\n");
   }
   std::string text;
-  if (auto error = Attempt([&] { text = ReadAllInput(); })) {
+  // One byte past the limit tells a verse too long from one just long enough.
+  if (auto error = Attempt([&] { text = ReadAllInput(kLongestInput + 1); })) {
     status = Fail("cannot read standard input: " + ErrorText(*error));
+    return std::nullopt;
+  }
+  if (text.size() > kLongestInput) {
+    status = Fail(
+        "standard input holds more than 1 MiB: no verse is that long; nothing was "
+        "changed");
     return std::nullopt;
   }
   if (text.find('\0') != std::string::npos || text.find('\x1A') != std::string::npos) {
