@@ -192,7 +192,17 @@ std::vector<std::string> VerseLines(std::string_view text, std::size_t width) {
           break;
         }
       }
-      if (cut == std::string::npos) break;
+      if (cut == std::string::npos) {
+        // Text of wide characters (Chinese, Japanese) has no blanks: it breaks between them.
+        const std::size_t fits = BytesWithin(line, width);
+        const std::string_view next = std::string_view(line).substr(fits);
+        if (fits == 0 || next.empty() || DrawnCells(next.substr(0, BytesWithin(next, 2))) != 2) {
+          break;
+        }
+        lines.push_back(line.substr(0, fits));
+        line.erase(0, fits);
+        continue;
+      }
       lines.push_back(line.substr(0, cut));
       line.erase(0, line.find_first_not_of(' ', cut));
     }

@@ -13,6 +13,14 @@
 namespace pellix::author {
 namespace {
 
+// 44 Chinese characters: 88 cells on the screen.
+std::string Chinese(int count) {
+  std::string text;
+  for (int k = 0; k < count; ++k) text += "\xE4\xB8\xAD";
+  return text;
+}
+const std::string kChinese44 = Chinese(44);
+
 using testing::RegularFile;
 using testing::RunPelltext;
 
@@ -150,6 +158,10 @@ TEST_F(CheckTest, ProblemsOfEachKind) {
        kHeader + "14\r\n1\r\n" + std::string(81, 'w') + "\r\n@\r\n",
        0,
        {"5: warning: the line is 81 characters wide"}},
+      {"wide characters take two cells each",
+       kHeader + "14\r\n1\r\n" + kChinese44 + "\r\n@\r\n",
+       0,
+       {"5: warning: the line is 88 characters wide"}},
       {"line beyond what a string holds",
        kHeader + "14\r\n1\r\n" + std::string(32770, 'w') + "\r\n@\r\n",
        0,
