@@ -285,6 +285,17 @@ std::string ForOutput(std::string_view text, bool terminal) {
 // The commands
 // ============================================================================================
 
+// When pellix2 could not be given the verse file's folder by name, what works instead.
+void PrintFolderNameTrouble(const Job& job) {
+  const VerseFile& file = job.file;
+  const std::string& typed = file.typedFolder;
+  if (typed.empty()) return;
+  const std::string trouble = FolderNameTrouble(typed, FolderPart(file.real));
+  if (trouble.empty()) return;
+  Out(typed + ": warning: pellix2 cannot be given this folder by name (" + trouble +
+      "); run it from inside the folder: cd " + typed + " && pellix2\n");
+}
+
 int Check(Job& job) {
   const VerseFile& file = job.file;
   const Survey survey = SurveyBytes(job.bytes);
@@ -297,6 +308,7 @@ int Check(Job& job) {
           "this folder removes it\n");
     }
   }
+  PrintFolderNameTrouble(job);
   Out(SummaryLine(file, survey));
   return survey.ErrorCount() == 0 ? kDone : kErrorsFound;
 }
@@ -418,6 +430,7 @@ int Add(Job& job) {
           (problem.severity == Severity::kError ? "error: " : "warning: ") + problem.text + "\n");
     }
   }
+  if (!file.exists) PrintFolderNameTrouble(job);
   if (status != kDone) return kTrouble;
   return after.ErrorCount() == 0 ? kDone : kErrorsFound;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "author/attempt.h"
+#include "runtime/file_names.h"
 #include "runtime/file_replace.h"
 #include "runtime/frame.h"
 #include "runtime/text_input.h"
@@ -92,6 +93,7 @@ std::optional<VerseFile> FindVerseFile(const std::optional<std::string>& given, 
     file.shown = JoinPath(folder, name.value_or(std::string(verse_file::kFileName)));
     file.path = JoinPath(path, name.value_or(std::string(verse_file::kFileName)));
     file.exists = name.has_value();
+    if (given) file.typedFolder = *given;
     if (file.exists && Attempt([&] { info = DescribePath(file.path); }))
       info.kind = PathKind::kOther;
     if (file.exists && info.kind != PathKind::kFile) {
@@ -117,6 +119,11 @@ std::optional<VerseFile> FindVerseFile(const std::optional<std::string>& given, 
     }
     file.path = file.shown = path;
   }
+  if (given && info.kind != PathKind::kFolder) {
+    std::string upper = NamePart(path);
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (upper == verse_file::kFileName) file.typedFolder = FolderPart(*given);
+  }
   if (!file.exists && !mayBeMissing) {
     failure = file.shown + ": " + ErrorText(ErrorCode::kFileNotFound);
     return std::nullopt;
@@ -139,6 +146,21 @@ std::string BackupName(const std::string& hostPath) {
     backup = *existing;
   }
   return backup;
+}
+
+std::string FolderNameTrouble(const std::string& typedFolder, const std::string& realFolder) {
+  // pellix2 upper-cases its command tail, ends it with a separator and adds the file's name.
+  std::string name = typedFolder;
+  for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (!name.ends_with('\\') && !name.ends_with('/')) name += '\\';
+  name += verse_file::kFileName;
+  std::string found;
+  if (auto error = Attempt([&] { found = HostPathOf(name); })) return ErrorText(*error);
+  std::string foundFolder;
+  if (Attempt([&] { foundFolder = RealPath(FolderPart(found)); }) || foundFolder != realFolder) {
+    return "the name leads to " + (foundFolder.empty() ? FolderPart(found) : foundFolder);
+  }
+  return {};
 }
 
 }  // namespace pellix::author

@@ -287,5 +287,36 @@ TEST_F(CheckTest, FileThatCannotBeReadIsStatusTwo) {
   EXPECT_EQ(run.err, "pelltext: dir/PELLTEXT.DAT: not a regular file\n");
 }
 
+// check and add agree with pellix2 about the folder: one pellix2 cannot be given by name is
+// told, with what works instead.
+TEST_F(CheckTest, FolderNamesPellix2CannotBeGiven) {
+  // A written full name past 128 characters.
+  std::string longName = "abcdefgh";
+  for (int k = 0; k < 14; ++k) longName += "/abcdefgh";
+  struct Case {
+    std::string folder;
+    std::string trouble;  // empty: pellix2 can be given the folder
+  };
+  for (const Case& c :
+       {Case{"ok", ""}, Case{"a.b.c", "Bad file name"}, Case{longName, "Bad file name"},
+        Case{"Twin", "the name leads to " + std::filesystem::canonical(folder.path()).string() +
+                         "/TWIN"}}) {
+    SCOPED_TRACE(c.folder);
+    folder.MakeDirectory(c.folder);
+    folder.MakeDirectory("TWIN");
+    const std::string warning =
+        c.trouble.empty()
+            ? std::string()
+            : c.folder + ": warning: pellix2 cannot be given this folder by name (" + c.trouble +
+                  "); run it from inside the folder: cd " + c.folder + " && pellix2\n";
+    testing::PelltextRun run = RunPelltext({"add", c.folder}, "Jesus wept.\n");
+    EXPECT_EQ(run.out, c.folder + "/PELLTEXT.DAT: created; verse 1 added, 1 line\n" + warning);
+    run = RunPelltext({"check", c.folder});
+    EXPECT_EQ(run.out, warning + c.folder +
+                           "/PELLTEXT.DAT: 1 verse found, count 1, colour 14 (yellow), NOCLS: no "
+                           "errors, no warnings\n");
+  }
+}
+
 }  // namespace
 }  // namespace pellix::author
