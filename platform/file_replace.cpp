@@ -16,21 +16,13 @@
 namespace pellix::platform {
 namespace {
 
-FileType TypeOf(mode_t mode) {
-  if (S_ISREG(mode)) return FileType::kRegular;
-  if (S_ISDIR(mode)) return FileType::kDirectory;
-  if (S_ISCHR(mode)) return FileType::kCharacterDevice;
-  if (S_ISFIFO(mode)) return FileType::kPipe;
-  return FileType::kOther;
-}
-
 std::int64_t Nanoseconds(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
 Stamp StampFrom(const struct stat& status) {
   Stamp stamp;
-  stamp.type = TypeOf(status.st_mode);
+  stamp.type = FileTypeOfMode(status.st_mode);
   stamp.device = status.st_dev;
   stamp.inode = status.st_ino;
   stamp.size = status.st_size;
@@ -119,7 +111,7 @@ PathFacts FactsOf(const std::string& hostPath) {
     facts.error = errno;
     return facts;
   }
-  facts.type = TypeOf(status.st_mode);
+  facts.type = FileTypeOfMode(status.st_mode);
   facts.mode = status.st_mode & 07777;
   facts.owner = status.st_uid;
   facts.group = status.st_gid;

@@ -66,9 +66,8 @@ int SystemIsatty(int descriptor) {
   return ::isatty(descriptor);
 }
 
-int SystemListDirectory(const char* path, std::vector<std::string>* names) {
-  DIR* directory = ::opendir(path);
-  if (directory == nullptr) return -1;
+// The names of an opened directory's entries other than "." and ".."; closes it.
+int ReadNames(DIR* directory, std::vector<std::string>* names) {
   names->clear();
   errno = 0;
   while (const dirent* entry = ::readdir(directory)) {
@@ -83,6 +82,12 @@ int SystemListDirectory(const char* path, std::vector<std::string>* names) {
     return -1;
   }
   return 0;
+}
+
+int SystemListDirectory(const char* path, std::vector<std::string>* names) {
+  DIR* directory = ::opendir(path);
+  if (directory == nullptr) return -1;
+  return ReadNames(directory, names);
 }
 
 int SystemCurrentDirectory(std::string* path) {
@@ -261,17 +266,7 @@ int SystemListFolderAt(int folder, std::vector<std::string>* names) {
     errno = error;
     return -1;
   }
-  names->clear();
-  errno = 0;
-  while (const dirent* entry = ::readdir(directory)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names->push_back(std::move(name));
-    errno = 0;
-  }
-  const int error = errno;
-  ::closedir(directory);
-  errno = error;
-  return error != 0 ? -1 : 0;
+  return ReadNames(directory, names);
 }
 
 long SystemFlistxattr(int descriptor, char* names, std::size_t size) {

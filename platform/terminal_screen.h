@@ -21,7 +21,6 @@
 #pragma once
 
 #include <array>
-
 #include <string>
 #include <vector>
 

@@ -17,8 +17,8 @@ HandleBytes ReadAllOfHandle(StandardHandle handle, std::size_t limit) {
   char buffer[65536];
   while (input.bytes.size() < limit) {
     const std::size_t room = std::min(sizeof buffer, limit - input.bytes.size());
-    const long count = RetryInterrupted(
-        [&] { return systemCalls.read(static_cast<int>(handle), buffer, room); });
+    const long count =
+        RetryInterrupted([&] { return systemCalls.read(static_cast<int>(handle), buffer, room); });
     if (count < 0) {
       input.error = errno;
       return input;

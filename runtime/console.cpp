@@ -33,16 +33,6 @@ struct LastCell {
 };
 LastCell lastCell;
 
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kHome = 11;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kReturn = 13;
-constexpr std::uint8_t kRight = 28;
-constexpr std::uint8_t kLeft = 29;
-constexpr std::uint8_t kUp = 30;
-constexpr std::uint8_t kDown = 31;
 constexpr std::uint8_t kBlank = ' ';
 
 // One operation of the programs: whatever it drew goes to the screen when it is complete, also

@@ -9,14 +9,6 @@
 namespace pellix {
 namespace {
 
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kHome = 11;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kReturn = 13;
-constexpr std::uint8_t kFirstMove = 28;
-constexpr std::uint8_t kLastMove = 31;
 constexpr std::size_t kTabStop = 8;
 
 }  // namespace
@@ -44,7 +36,7 @@ std::size_t ScreenWidth(std::string_view text) {
     if (byte == kTab) {
       cells = (cells / kTabStop + 1) * kTabStop;
     } else if (byte == kBell || byte == kHome || byte == kFormFeed ||
-               (byte >= kFirstMove && byte <= kLastMove)) {
+               (byte >= kRight && byte <= kDown)) {
       // Acted on, not shown.
     } else {
       const platform::CellText cell = platform::NextCell(text);

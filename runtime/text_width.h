@@ -7,9 +7,22 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace pellix {
+
+// The characters the console acts on rather than shows.
+inline constexpr std::uint8_t kBell = 7;
+inline constexpr std::uint8_t kTab = 9;
+inline constexpr std::uint8_t kLineFeed = 10;
+inline constexpr std::uint8_t kHome = 11;
+inline constexpr std::uint8_t kFormFeed = 12;
+inline constexpr std::uint8_t kReturn = 13;
+inline constexpr std::uint8_t kRight = 28;
+inline constexpr std::uint8_t kLeft = 29;
+inline constexpr std::uint8_t kUp = 30;
+inline constexpr std::uint8_t kDown = 31;
 
 // The cells of the characters, each as it is drawn, controls included.
 std::size_t DrawnCells(std::string_view text);
