@@ -1,6 +1,7 @@
 // pelltext fix: what it repairs and how it writes, what it refuses and what it leaves alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -359,6 +360,77 @@ TEST_F(FixTest, EveryFailingStepChangesNothingAndSaysSo) {
     }
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"PELLTEXT.BAK", "PELLTEXT.DAT"}));
+  }
+}
+
+// A stop signal arriving at each step of a change: before the new file is in place the change
+// ends with nothing changed and no temporary file; once it is in place, it says so.
+TEST_F(FixTest, AStopSignalAtEachStepEndsTheChangeWhole) {
+  const std::string before = RegularFile(3, 2);
+  using platform::RealSystemCalls;
+  using platform::systemCalls;
+  struct Step {
+    const char* name;
+    void (*signalAt)();
+    bool inPlace;
+  };
+  for (const Step& step : {
+           Step{"while the mode is set",
+                [] {
+                  systemCalls.fchmod = [](int descriptor, mode_t mode) {
+                    ::raise(SIGTERM);
+                    return RealSystemCalls().fchmod(descriptor, mode);
+                  };
+                },
+                false},
+           Step{"while it is synced",
+                [] {
+                  systemCalls.fsync = [](int descriptor) {
+                    ::raise(SIGINT);
+                    return RealSystemCalls().fsync(descriptor);
+                  };
+                },
+                false},
+           Step{"while the backup is linked",
+                [] {
+                  systemCalls.linkat = [](int from, const char* a, int to, const char* b, int f) {
+                    ::raise(SIGHUP);
+                    return RealSystemCalls().linkat(from, a, to, b, f);
+                  };
+                },
+                false},
+           Step{"while the new file is renamed into place",
+                [] {
+                  systemCalls.renameat = [](int from, const char* a, int to, const char* b) {
+                    ::raise(SIGQUIT);
+                    return RealSystemCalls().renameat(from, a, to, b);
+                  };
+                },
+                true},
+       }) {
+    SCOPED_TRACE(step.name);
+    folder.Write("PELLTEXT.DAT", before);
+    std::filesystem::remove(Backup());
+    testing::PelltextRun run;
+    {
+      platform::ScopedSystemCalls saved;
+      step.signalAt();
+      run = RunPelltext({"fix"});
+    }
+    if (step.inPlace) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "pelltext: PELLTEXT.DAT: interrupted; the change is in place\n");
+      EXPECT_EQ(testing::ReadFile(File()), RegularFile(2, 2));
+      EXPECT_EQ(testing::ReadFile(Backup()), before);
+    } else {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err, "pelltext: PELLTEXT.DAT: interrupted; nothing was changed\n");
+      EXPECT_EQ(testing::ReadFile(File()), before);
+      EXPECT_FALSE(std::filesystem::exists(Backup()));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".pelltext-")) << entry.path();
+    }
   }
 }
 
