@@ -318,5 +318,24 @@ TEST_F(CheckTest, FolderNamesPellix2CannotBeGiven) {
   }
 }
 
+// Temporary files a killed pelltext left: check tells of them, the next fix removes them.
+TEST_F(CheckTest, LeftoversOfAKilledRunAreToldAndThenRemoved) {
+  folder.Write("PELLTEXT.DAT", RegularFile(1, 1));
+  folder.Write(".pelltext-abcdefABC123", "half a file");
+  folder.Write(".pelltext-notours", "kept");
+  const std::string real = std::filesystem::canonical(folder.path()).string();
+  testing::PelltextRun run = RunPelltext({"check"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, real +
+                         "/.pelltext-abcdefABC123: warning: a temporary file of a pelltext that "
+                         "was stopped; the next fix or add in this folder removes it\n"
+                         "PELLTEXT.DAT: 1 verse found, count 1, colour 14 (yellow), NOCLS: no "
+                         "errors, no warnings\n");
+  run = RunPelltext({"fix"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / ".pelltext-abcdefABC123"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / ".pelltext-notours"));
+}
+
 }  // namespace
 }  // namespace pellix::author

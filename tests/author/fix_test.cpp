@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -259,6 +260,15 @@ TEST_F(FixTest, EveryFailingStepChangesNothingAndSaysSo) {
                   };
                 },
                 "cannot keep its extended attributes: Path/File access error" + hint},
+           Step{"an attribute refused", 1,
+                [] {
+                  ASSERT_EQ(::setxattr("PELLTEXT.DAT", "user.origin", "church", 6, 0), 0);
+                  systemCalls.fsetxattr = [](int, const char*, const void*, std::size_t, int) {
+                    errno = ENOTSUP;
+                    return -1;
+                  };
+                },
+                "cannot keep its extended attribute user.origin: Path/File access error" + hint},
            Step{"disk full", 1,
                 [] {
                   FailWritesOfTheNewFile();
