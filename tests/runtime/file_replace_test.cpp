@@ -1,5 +1,6 @@
-// Whole files by host path, bytes in memory read as a channel, and the console's glyph view of
-// a string: the services the author's tool reaches the host through.
+// Whole files by host path, a file of a folder changed through the folder, the width of a text,
+// and the console's glyph view of a string: the services the author's tool reaches the host
+// through. (Bytes in memory read as a channel are tried with the other byte sources.)
 #include "runtime/file_replace.h"
 
 #include <gtest/gtest.h>
@@ -92,25 +93,6 @@ TEST(ScreenWidthTest, CellsAsTheConsoleDrawsThem) {
   }
   EXPECT_EQ(BytesWithin(chinese, 5), 6u);
   EXPECT_EQ(BytesWithin("abc", 2), 2u);
-}
-
-TEST(MemoryChannelTest, BytesInMemoryAreReadByTheChannelRules) {
-  const std::string bytes =
-      "first\r\nsecond\nstill second\r\n 14 , 7\r\nlast\x1A"
-      "hidden";
-  OpenInputFromMemory(1, bytes);
-  EXPECT_EQ(InputPosition(1), 0u);
-  EXPECT_EQ(ReadLine(1), "first");
-  EXPECT_EQ(InputPosition(1), 7u);
-  EXPECT_EQ(ReadLine(1), "second\nstill second");
-  EXPECT_EQ(ReadInteger(1), 14);
-  EXPECT_EQ(InputPosition(1), 33u);
-  EXPECT_EQ(ReadInteger(1), 7);
-  EXPECT_EQ(ReadLine(1), "last");
-  EXPECT_EQ(InputPosition(1), bytes.find('\x1A'));
-  EXPECT_NE(AtEndOfFile(1), 0);
-  EXPECT_RUNTIME_ERROR(OpenInputFromMemory(1, "again"), 55);
-  CloseAll();
 }
 
 TEST(FolderEntryTest, FoundAsOpeningFindsAName) {
