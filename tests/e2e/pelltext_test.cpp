@@ -198,45 +198,63 @@ TEST(PelltextWriter, WritersAtOnceLoseNoVerse) {
   EXPECT_TRUE(Temporaries(folder.path()).empty());
 }
 
-// An editor saving in place (the file cut, then written in pieces) while add and fix run: what
-// the editor wrote is never lost, from the file or from the backup.
-TEST(PelltextWriter, AnEditorSavingInPlaceIsNeverCut) {
+// Verses ended by "@", whatever the line ends.
+std::size_t VersesAnyEnds(std::string bytes) {
+  std::erase(bytes, '\r');
+  std::size_t verses = 0;
+  for (std::size_t at = bytes.find("\n@\n"); at != std::string::npos;
+       at = bytes.find("\n@\n", at + 1)) {
+    ++verses;
+  }
+  return verses;
+}
+
+// An editor saving while add and fix run, in place (the file cut, then written in pieces) or by
+// renaming a new file over it: what the editor saved is never lost or cut, and the backup is
+// whole.
+TEST(PelltextWriter, AnEditorSavingMeanwhileIsNeverLost) {
   testing::TempDir folder;
   const std::filesystem::path file = folder.path() / "PELLTEXT.DAT";
-  const std::string saved = VerseFile(400);
-  folder.Write("PELLTEXT.DAT", saved);
+  std::string older = VerseFile(30000);
+  std::erase(older, '\r');  // line feeds alone: fix has work to do
+  const std::string saved = VerseFile(30100);
   const std::string tool = Quoted(kPelltext);
   const std::string dir = Quoted(folder.path().string());
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 16; ++round) {
     SCOPED_TRACE(round);
+    folder.Write("PELLTEXT.DAT", older);
+    ::usleep(250000);  // still long enough to be read at once
     std::thread writer([&] {
       const std::string command =
           round % 2 == 0 ? "echo 'added' | " + tool + " add " + dir : tool + " fix " + dir;
-      Shell("sleep 0.0" + std::to_string(round % 5) + "; " + command);
+      Shell("sleep 0.0" + std::to_string((round * 3) % 8) + "; " + command);
     });
-    {
+    ::usleep(static_cast<useconds_t>(15000 * (round % 8)));
+    if (round % 4 < 2) {
       // Cut, then written in pieces: each piece a write of its own, a moment apart.
       std::FILE* out = std::fopen(file.c_str(), "r+");
       ASSERT_NE(out, nullptr);
       ASSERT_EQ(::ftruncate(::fileno(out), 0), 0);
-      for (std::size_t at = 0; at < saved.size(); at += 512) {
-        const std::string piece = saved.substr(at, 512);
+      for (std::size_t at = 0; at < saved.size(); at += 8192) {
+        const std::string piece = saved.substr(at, 8192);
         std::fwrite(piece.data(), 1, piece.size(), out);
         std::fflush(out);
         ::usleep(1000);
       }
       std::fclose(out);
+    } else {
+      folder.Write("editor.tmp", saved);
+      std::filesystem::rename(folder.path() / "editor.tmp", file);
     }
     writer.join();
     const std::string after = testing::ReadFile(file);
-    EXPECT_GE(VersesIn(after), 400u);
-    EXPECT_NE(after.find("\r\nVerse 400\r\n@\r\n"), std::string::npos);
+    EXPECT_GE(VersesIn(after), 30100u);
+    EXPECT_NE(after.find("\r\nVerse 30100\r\n@\r\n"), std::string::npos);
     EXPECT_TRUE(CountAgrees(after));
     if (std::filesystem::exists(folder.path() / "PELLTEXT.BAK")) {
-      EXPECT_GE(VersesIn(testing::ReadFile(folder.path() / "PELLTEXT.BAK")), 400u);
+      EXPECT_GE(VersesAnyEnds(testing::ReadFile(folder.path() / "PELLTEXT.BAK")), 30000u);
     }
-    // The next round starts from what the editor saved.
-    folder.Write("PELLTEXT.DAT", saved);
+    std::filesystem::remove(folder.path() / "PELLTEXT.BAK");
   }
   EXPECT_TRUE(Temporaries(folder.path()).empty());
 }
@@ -349,7 +367,8 @@ TEST(PelltextWriter, AttributesAndAnAclSurvive) {
     SCOPED_TRACE(command);
     const ShellRun run = Shell(command);
     EXPECT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(Shell("getfattr --absolute-names --only-values -n user.origin " + file).out, "church");
+    EXPECT_EQ(Shell("getfattr --absolute-names --only-values -n user.origin " + file).out,
+              "church");
     EXPECT_NE(Shell("getfacl -p " + file).out.find("user:nobody:rw-"), std::string::npos);
   }
 }
