@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "author/survey.h"
-#include "runtime/text_output.h"
+#include "runtime/text_width.h"
 #include "versefile/verse_file.h"
 
 namespace pellix::author {
@@ -66,20 +66,6 @@ std::string MendedSignature(std::string line) {
   if (line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
   line.erase(line.find_last_not_of(" \t") + 1);
   return ToUpper(line);
-}
-
-std::size_t Cells(std::string_view text) {
-  std::size_t cells = 0;
-  while (!text.empty()) {
-    if (text.front() == '\t') {
-      cells = (cells / 8 + 1) * 8;
-      text.remove_prefix(1);
-      continue;
-    }
-    text.remove_prefix(CharacterLength(text));
-    ++cells;
-  }
-  return cells;
 }
 
 // Replaces line `line` (1-based) of text whose lines all end in CR LF.
@@ -193,20 +179,30 @@ std::vector<std::string> VerseLines(std::string_view text, std::size_t width) {
   std::vector<std::string> lines;
   for (std::string line : Split(text).lines) {
     line.erase(line.find_last_not_of(" \t") + 1);
-    while (width > 0 && Cells(line) > width) {
+    while (width > 0 && ScreenWidth(line) > width) {
       // The last blank that keeps the line within the width, else the first one after it.
       std::size_t cut = std::string::npos;
       for (std::size_t i = 1; i < line.size(); ++i) {
         if (line[i] != ' ' || line[i - 1] == ' ' || (i + 1 < line.size() && line[i + 1] == '@')) {
           continue;
         }
-        if (Cells(std::string_view(line).substr(0, i)) <= width || cut == std::string::npos) {
+        if (ScreenWidth(std::string_view(line).substr(0, i)) <= width || cut == std::string::npos) {
           cut = i;
         } else {
           break;
         }
       }
-      if (cut == std::string::npos) break;
+      if (cut == std::string::npos) {
+        // Text of wide characters (Chinese, Japanese) has no blanks: it breaks between them.
+        const std::size_t fits = BytesWithin(line, width);
+        const std::string_view next = std::string_view(line).substr(fits);
+        if (fits == 0 || next.empty() || DrawnCells(next.substr(0, BytesWithin(next, 2))) != 2) {
+          break;
+        }
+        lines.push_back(line.substr(0, fits));
+        line.erase(0, fits);
+        continue;
+      }
       lines.push_back(line.substr(0, cut));
       line.erase(0, line.find_first_not_of(' ', cut));
     }

@@ -5,15 +5,20 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "author/attempt.h"
+#include "author/command_line.h"
 #include "author/fix.h"
 #include "author/survey.h"
+#include "author/verse_path.h"
 #include "runtime/file_replace.h"
 #include "runtime/frame.h"
 #include "runtime/random.h"
 #include "runtime/text_input.h"
 #include "runtime/text_output.h"
+#include "runtime/text_width.h"
 #include "versefile/verse_file.h"
 
 namespace pellix::author {
@@ -22,8 +27,11 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kErrorsFound = 1;
 constexpr int kTrouble = 2;
+// The file was changed, but a later step failed and was reported: the command ends with
+// kTrouble once it has said what changed.
+constexpr int kChangedWithTrouble = -1;
 constexpr std::size_t kWrapWidth = 78;
-constexpr std::string_view kVersion = "pelltext (PELLIX) 1.0\n";
+constexpr std::string_view kVersion = "pelltext " PELLIX_VERSION "\n";
 
 const char* const kUsage =
     "Usage: pelltext COMMAND [OPTION]... [PATH]\n"
@@ -83,264 +91,22 @@ std::string ErrorText(ErrorCode code) {
 }
 
 // ============================================================================================
-// The command line
-// ============================================================================================
-
-struct CommandLine {
-  std::string command;
-  std::vector<std::string> operands;
-  bool dryRun = false;
-  bool noWrap = false;
-  std::optional<std::string> reference;
-  std::optional<std::string> at;
-  bool help = false;
-  bool version = false;
-  std::string error;
-};
-
-struct OptionSpec {
-  const char* longName;
-  char shortName;
-  bool takesValue;
-};
-
-constexpr OptionSpec kOptions[] = {
-    {"dry-run", 'n', false}, {"ref", 'r', true},   {"no-wrap", 'W', false},
-    {"at", 'a', true},       {"help", 'h', false}, {"version", 'V', false},
-};
-
-void Apply(CommandLine& line, const OptionSpec& wanted, const std::string& value) {
-  switch (wanted.shortName) {
-    case 'n':
-      line.dryRun = true;
-      break;
-    case 'r':
-      line.reference = value;
-      break;
-    case 'W':
-      line.noWrap = true;
-      break;
-    case 'a':
-      line.at = value;
-      break;
-    case 'h':
-      line.help = true;
-      break;
-    case 'V':
-      line.version = true;
-      break;
-    default:
-      break;
-  }
-}
-
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-  CommandLine line;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < arguments.size() && line.error.empty(); ++i) {
-    const std::string& argument = arguments[i];
-    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      if (line.command.empty()) {
-        line.command = argument;
-      } else {
-        line.operands.push_back(argument);
-      }
-      continue;
-    }
-    if (argument == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    // Options are taken wherever they stand, and each is known by the command it belongs to.
-    auto take = [&](const OptionSpec& wanted, std::optional<std::string> attached,
-                    const std::string& shown) {
-      std::string value;
-      if (wanted.takesValue) {
-        if (attached) {
-          value = *attached;
-        } else if (i + 1 < arguments.size()) {
-          value = arguments[++i];
-        } else {
-          line.error = "option '" + shown + "' needs a value";
-          return;
-        }
-      } else if (attached) {
-        line.error = "option '" + shown + "' takes no value";
-        return;
-      }
-      Apply(line, wanted, value);
-    };
-    if (argument.starts_with("--")) {
-      const std::size_t equals = argument.find('=');
-      const std::string name =
-          argument.substr(2, equals == std::string::npos ? equals : equals - 2);
-      std::optional<std::string> attached;
-      if (equals != std::string::npos) attached = argument.substr(equals + 1);
-      const OptionSpec* wanted = nullptr;
-      for (const OptionSpec& candidate : kOptions) {
-        if (name == candidate.longName) wanted = &candidate;
-      }
-      if (wanted == nullptr) {
-        line.error = "unknown option '--" + name + "'";
-        break;
-      }
-      take(*wanted, attached, "--" + name);
-      continue;
-    }
-    for (std::size_t k = 1; k < argument.size() && line.error.empty(); ++k) {
-      const OptionSpec* wanted = nullptr;
-      for (const OptionSpec& candidate : kOptions) {
-        if (argument[k] == candidate.shortName) wanted = &candidate;
-      }
-      if (wanted == nullptr) {
-        line.error = "unknown option '-" + std::string(1, argument[k]) + "'";
-        break;
-      }
-      std::optional<std::string> attached;
-      if (wanted->takesValue && k + 1 < argument.size()) attached = argument.substr(k + 1);
-      take(*wanted, attached, "-" + std::string(1, argument[k]));
-      if (attached) break;
-    }
-  }
-  return line;
-}
-
-// An option given to a command it does not belong to is a usage error.
-std::string MisplacedOption(const CommandLine& line) {
-  auto check = [&](bool given, const char* name, const char* command) -> std::string {
-    if (given && line.command != command) {
-      return "option '--" + std::string(name) + "' belongs to '" + command + "'";
-    }
-    return {};
-  };
-  for (const std::string& message :
-       {check(line.dryRun, "dry-run", "fix"), check(line.reference.has_value(), "ref", "add"),
-        check(line.noWrap, "no-wrap", "add"), check(line.at.has_value(), "at", "show")}) {
-    if (!message.empty()) return message;
-  }
-  return {};
-}
-
-// ============================================================================================
 // The verse file
 // ============================================================================================
 
-struct VerseFile {
-  std::string path;   // the host path of the file (it may not exist yet)
-  std::string shown;  // as messages name it
-  bool exists = false;
-};
+constexpr std::string_view kTemporaryPrefix = ".pelltext-";
+constexpr int kLockWaitMs = 10000;
+constexpr std::size_t kLongestLine = 32767;
+constexpr std::size_t kLongestInput = 1 << 20;
 
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty() || folder == ".") return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-std::string FolderPart(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NamePart(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A path that is not there as written, found as the daily program finds the names on its way:
-// each component that is missing matched ignoring case. The last one may stay missing, for a
-// file still to make; unchanged when a folder on the way cannot be found.
-std::string FoundIgnoringCase(const std::string& written) {
-  PathInfo asWritten;
-  if (Attempt([&] { asWritten = DescribePath(written); }) || asWritten.kind != PathKind::kMissing) {
-    return written;
-  }
-  std::string found = written.starts_with('/') ? "/" : "";
-  std::size_t start = found.size();
-  while (start <= written.size()) {
-    const std::size_t slash = std::min(written.find('/', start), written.size());
-    const std::string component = written.substr(start, slash - start);
-    const bool last = slash == written.size();
-    start = slash + 1;
-    if (component.empty()) continue;
-    const std::string folder = found.empty() ? "." : found;
-    std::string name = component;
-    PathInfo info;
-    if (component != "." && component != ".." &&
-        !Attempt([&] { info = DescribePath(JoinPath(found, component)); }) &&
-        info.kind == PathKind::kMissing) {
-      std::optional<std::string> entry;
-      if (Attempt([&] { entry = FindFolderEntry(folder, component); }) || !entry) {
-        if (!last) return written;
-      } else {
-        name = *entry;
-      }
-    }
-    found = found.empty() ? name : JoinPath(found, name);
-  }
-  return found.empty() ? written : found;
-}
-
-// The verse file that PATH stands for; a missing file is an error unless `mayBeMissing`.
-std::optional<VerseFile> FindVerseFile(const std::optional<std::string>& given, bool mayBeMissing,
-                                       int& status) {
-  const std::string path = given ? FoundIgnoringCase(*given) : std::string(".");
+// The verse file a command works on: found, opened through its folder and read.
+struct Job {
+  const CommandLine& line;
   VerseFile file;
-  PathInfo info;
-  if (auto error = Attempt([&] { info = DescribePath(path); })) {
-    status = Fail(path + ": " + ErrorText(*error));
-    return std::nullopt;
-  }
-  if (info.kind == PathKind::kFolder) {
-    std::optional<std::string> name;
-    if (auto error = Attempt([&] { name = FindFolderEntry(path, verse_file::kFileName); })) {
-      status = Fail(path + ": " + ErrorText(*error));
-      return std::nullopt;
-    }
-    const std::string folder = given ? path : ".";
-    file.shown = JoinPath(folder, name.value_or(std::string(verse_file::kFileName)));
-    file.path = JoinPath(path, name.value_or(std::string(verse_file::kFileName)));
-    file.exists = name.has_value();
-    if (file.exists && Attempt([&] { info = DescribePath(file.path); }))
-      info.kind = PathKind::kOther;
-    if (file.exists && info.kind != PathKind::kFile) {
-      status = Fail(file.shown + ": not a regular file");
-      return std::nullopt;
-    }
-  } else if (info.kind == PathKind::kFile) {
-    file.path = file.shown = path;
-    file.exists = true;
-  } else if (info.kind == PathKind::kOther) {
-    status = Fail(path + ": not a regular file");
-    return std::nullopt;
-  } else {
-    // Only a name the verse file may have, in a folder that is there, is a file still to make.
-    std::string upper = NamePart(path);
-    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    PathInfo folder;
-    const bool folderThere = !Attempt([&] { folder = DescribePath(FolderPart(path)); }) &&
-                             folder.kind == PathKind::kFolder;
-    if (!mayBeMissing || upper != verse_file::kFileName || !folderThere) {
-      status = Fail(path + ": " + ErrorText(ErrorCode::kFileNotFound));
-      return std::nullopt;
-    }
-    file.path = file.shown = path;
-  }
-  if (!file.exists && !mayBeMissing) {
-    status = Fail(file.shown + ": " + ErrorText(ErrorCode::kFileNotFound));
-    return std::nullopt;
-  }
-  return file;
-}
-
-std::optional<std::string> ReadVerseFile(const VerseFile& file, int& status) {
-  std::string bytes;
-  if (auto error = Attempt([&] { bytes = ReadWholeFile(file.path); })) {
-    status = Fail(file.shown + ": cannot read the file: " + ErrorText(*error));
-    return std::nullopt;
-  }
-  return bytes;
-}
+  std::optional<std::string> number;  // show's verse number
+  std::unique_ptr<FolderFile> folder;
+  std::string bytes;  // the file as read
+};
 
 void PrintProblems(const VerseFile& file, const Survey& survey, bool errorsOnly) {
   for (const Problem& problem : survey.problems) {
@@ -350,13 +116,8 @@ void PrintProblems(const VerseFile& file, const Survey& survey, bool errorsOnly)
   }
 }
 
-std::string Counted(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 std::string SummaryLine(const VerseFile& file, const Survey& survey) {
-  std::string line =
-      file.shown + ": " + Counted(survey.verses.size(), "verse", "verses") + " found";
+  std::string line = file.shown + ": " + Plural(survey.verses.size(), "verse", "verses") + " found";
   if (survey.HeaderRead()) {
     line += ", count " + (survey.count ? std::to_string(*survey.count) : std::string("unreadable"));
   }
@@ -369,81 +130,139 @@ std::string SummaryLine(const VerseFile& file, const Survey& survey) {
   const std::size_t errors = survey.ErrorCount();
   const std::size_t warnings = survey.WarningCount();
   line += ": ";
-  line += errors == 0 ? std::string("no errors") : Counted(errors, "error", "errors");
-  line += ", " +
-          (warnings == 0 ? std::string("no warnings") : Counted(warnings, "warning", "warnings"));
+  line += errors == 0 ? std::string("no errors") : Plural(errors, "error", "errors");
+  line +=
+      ", " + (warnings == 0 ? std::string("no warnings") : Plural(warnings, "warning", "warnings"));
   return line + "\n";
 }
 
-// The backup beside the file: an existing one of that name in any case, else the file's name
-// with ".BAK" (".bak" for a name in lower case) in place of its extension.
-std::string BackupPath(const VerseFile& file) {
-  const std::string name = NamePart(file.path);
-  const std::size_t dot = name.find_last_of('.');
-  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-  const bool lower =
-      std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
-      std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-  std::string backup = stem + (lower ? ".bak" : ".BAK");
-  if (backup == name) backup = name + (lower ? ".bak" : ".BAK");
-  std::optional<std::string> existing;
-  if (!Attempt([&] { existing = FindFolderEntry(FolderPart(file.path), backup); }) && existing &&
-      existing->size() == backup.size()) {
-    backup = *existing;
-  }
-  return JoinPath(FolderPart(file.path), backup);
+bool WasChanged(int status) {
+  return status == kChangedWithTrouble;
 }
 
-// Writes the new bytes as fix and add write them; 0, or the status of the failure reported.
-int WriteVerseFile(const VerseFile& file, const std::string& bytes, const std::string& oldBytes,
-                   std::string* backupShown) {
-  std::string real = file.path;
-  if (file.exists) {
-    if (auto error = Attempt([&] { real = RealPath(file.path); })) {
-      return Fail(file.shown + ": " + ErrorText(*error) + "; nothing was changed");
-    }
-    PathInfo info;
-    if (auto error = Attempt([&] { info = DescribePath(real); })) {
-      return Fail(file.shown + ": " + ErrorText(*error) + "; nothing was changed");
-    }
-    if (!info.writable) return Fail(file.shown + ": the file is read-only; nothing was changed");
+// What a failed replacement changed, in the words of the message.
+std::string FailedStep(const Job& job, const ReplaceOutcome& outcome, const std::string& backup) {
+  switch (outcome.step) {
+    case ReplaceStep::kFolder:
+      return "cannot make a file in its folder";
+    case ReplaceStep::kOwner:
+      return "cannot keep its owner and mode";
+    case ReplaceStep::kAttribute:
+      return outcome.attribute.empty() ? std::string("cannot keep its extended attributes")
+                                       : "cannot keep its extended attribute " + outcome.attribute;
+    case ReplaceStep::kBackup:
+      return "cannot keep the old file as " + backup;
+    case ReplaceStep::kRename:
+      return job.file.exists ? "cannot put the new file in place" : "cannot create it";
+    default:
+      return "cannot write the new file";
   }
-  PathInfo folder;
-  if (!Attempt([&] { folder = DescribePath(FolderPart(real)); }) && !folder.writable) {
-    return Fail(file.shown + ": its folder " + FolderPart(real) +
-                " is read-only; nothing was changed");
-  }
-  VerseFile target = file;
-  target.path = real;
-  const std::string backup = file.exists ? BackupPath(target) : std::string();
-  if (auto error = Attempt([&] { ReplaceFileContents(real, bytes, backup, oldBytes); })) {
-    std::string step;
-    switch (LastReplaceFailure()) {
-      case ReplaceFailure::kFolder:
-        step = "cannot make a file in its folder";
-        break;
-      case ReplaceFailure::kOwner:
-        step = "cannot keep its owner and mode";
-        break;
-      case ReplaceFailure::kBackup:
-        step = "cannot keep the old file as " + NamePart(backup);
-        break;
-      case ReplaceFailure::kRename:
-        step = file.exists ? "cannot put the new file in place" : "cannot create it";
-        break;
-      default:
-        step = "cannot write the new file";
-    }
-    return Fail(file.shown + ": " + step + ": " + ErrorText(*error) + "; nothing was changed");
-  }
-  if (backupShown != nullptr && !backup.empty()) {
+}
+
+// Puts the new bytes in place, the old file kept as the backup; 0, or the status of the
+// failure reported. `backupShown` names the backup as the messages do.
+int WriteVerseFile(Job& job, const std::string& bytes, std::string* backupShown) {
+  const VerseFile& file = job.file;
+  const std::string backup = file.exists ? BackupName(file.real) : std::string();
+  const ReplaceOutcome outcome = job.folder->Replace(bytes, backup);
+  if (!backup.empty() && backupShown != nullptr) {
     // Behind a link the backup lies beside the file linked to, not beside the link.
     std::string folderReal;
     const bool beside = !Attempt([&] { folderReal = RealPath(FolderPart(file.path)); }) &&
-                        folderReal == FolderPart(real);
-    *backupShown = beside ? JoinPath(FolderPart(file.shown), NamePart(backup)) : backup;
+                        folderReal == FolderPart(file.real);
+    *backupShown =
+        beside ? JoinPath(FolderPart(file.shown), backup) : JoinPath(FolderPart(file.real), backup);
   }
-  return 0;
+  switch (outcome.step) {
+    case ReplaceStep::kNone:
+      if (outcome.interrupted) {
+        WriteErrorOutput("pelltext: " + file.shown + ": interrupted; the change is in place\n");
+      }
+      return 0;
+    case ReplaceStep::kChanged:
+      return Fail(file.shown +
+                  " changed while it was being read; nothing was changed; run the command again");
+    case ReplaceStep::kInterrupted:
+      return Fail(file.shown + ": interrupted; nothing was changed");
+    case ReplaceStep::kBackupRename:
+      // The new file is in place: only the backup is still the one before.
+      Fail(file.shown + ": the file was changed, but the old file could not be kept as " + backup +
+           ": " + ErrorText(outcome.error) + "; " + backup +
+           " still holds the file as it was before the last change");
+      return kChangedWithTrouble;
+    default:
+      break;
+  }
+  const std::string reason =
+      outcome.tooLarge ? std::string("File too large") : ErrorText(outcome.error);
+  return Fail(file.shown + ": " + FailedStep(job, outcome, backup) + ": " + reason +
+              "; nothing was changed");
+}
+
+// Finds, opens and reads the verse file of the command line: for a command that changes it,
+// under the lock every writer of the folder takes, with its leftovers removed. 0, or the status
+// of the failure reported.
+int OpenVerseFile(Job& job, bool mayBeMissing, bool changes,
+                  const std::optional<std::string>& path) {
+  std::string failure;
+  std::optional<VerseFile> found = FindVerseFile(path, mayBeMissing, failure);
+  if (!found) return Fail(failure);
+  job.file = std::move(*found);
+  VerseFile& file = job.file;
+  const std::string nothing = changes ? "; nothing was changed" : "";
+  auto refuse = [&](ErrorCode error) {
+    return Fail(file.shown + ": " + ErrorText(error) + nothing);
+  };
+  // Run by the superuser, it does nothing the owner of the folder could not do.
+  if (auto error = Attempt([&] { WorkAsOwnerOf(FolderPart(file.path), NamePart(file.path)); })) {
+    return refuse(*error);
+  }
+  // The file is changed where it really lies.
+  if (auto error = Attempt([&] {
+        file.real = file.exists ? RealPath(file.path)
+                                : JoinPath(RealPath(FolderPart(file.path)), NamePart(file.path));
+      })) {
+    return refuse(*error);
+  }
+  if (changes && file.exists) {
+    PathInfo info;
+    if (auto error = Attempt([&] { info = DescribePath(file.real); })) return refuse(*error);
+    if (!info.writable) return Fail(file.shown + ": the file is read-only" + nothing);
+  }
+  if (changes) {
+    PathInfo folder;
+    if (!Attempt([&] { folder = DescribePath(FolderPart(file.real)); }) && !folder.writable) {
+      return Fail(file.shown + ": its folder " + FolderPart(file.real) + " is read-only" + nothing);
+    }
+  }
+  if (auto error = Attempt([&] {
+        job.folder = std::make_unique<FolderFile>(FolderPart(file.real), NamePart(file.real),
+                                                  std::string(kTemporaryPrefix));
+      })) {
+    return refuse(*error);
+  }
+  if (changes) {
+    FolderFile::Lock lock = FolderFile::Lock::kBusy;
+    if (auto error = Attempt([&] { lock = job.folder->TakeLock(kLockWaitMs); })) {
+      return refuse(*error);
+    }
+    if (lock == FolderFile::Lock::kBusy) {
+      return Fail(file.shown + ": another pelltext is changing it" + nothing);
+    }
+    if (lock == FolderFile::Lock::kInterrupted) return Fail(file.shown + ": interrupted" + nothing);
+    // Under the lock, a temporary file of ours belongs to no live writer.
+    if (auto error = Attempt([&] { job.folder->RemoveLeftovers(); })) return refuse(*error);
+  }
+  FolderFile::Read read = FolderFile::Read::kMissing;
+  if (auto error = Attempt([&] { read = job.folder->ReadWhole(job.bytes); })) {
+    return Fail(file.shown + ": cannot read the file: " + ErrorText(*error) + nothing);
+  }
+  if (read == FolderFile::Read::kKeepsChanging) {
+    return Fail(file.shown + " keeps changing" + (changes ? nothing : "; run the command again"));
+  }
+  file.exists = read == FolderFile::Read::kRead;
+  if (!file.exists && !mayBeMissing) return refuse(ErrorCode::kFileNotFound);
+  return kDone;
 }
 
 // Text for standard output: on a terminal, as the console shows it, so that no control byte of
@@ -466,55 +285,85 @@ std::string ForOutput(std::string_view text, bool terminal) {
 // The commands
 // ============================================================================================
 
-int Check(const VerseFile& file, const std::string& bytes) {
-  const Survey survey = SurveyBytes(bytes);
+// When pellix2 could not be given the verse file's folder by name, what works instead.
+void PrintFolderNameTrouble(const Job& job) {
+  const VerseFile& file = job.file;
+  const std::string& typed = file.typedFolder;
+  if (typed.empty()) return;
+  const std::string trouble = FolderNameTrouble(typed, FolderPart(file.real));
+  if (trouble.empty()) return;
+  Out(typed + ": warning: pellix2 cannot be given this folder by name (" + trouble +
+      "); run it from inside the folder: cd " + typed + " && pellix2\n");
+}
+
+int Check(Job& job) {
+  const VerseFile& file = job.file;
+  const Survey survey = SurveyBytes(job.bytes);
   PrintProblems(file, survey, false);
+  std::vector<std::string> leftovers;
+  if (!Attempt([&] { leftovers = job.folder->Leftovers(); })) {
+    for (const std::string& name : leftovers) {
+      Out(JoinPath(FolderPart(file.real), name) +
+          ": warning: a temporary file of a pelltext that was stopped; the next fix or add in "
+          "this folder removes it\n");
+    }
+  }
+  PrintFolderNameTrouble(job);
   Out(SummaryLine(file, survey));
   return survey.ErrorCount() == 0 ? kDone : kErrorsFound;
 }
 
-int Fix(const VerseFile& file, const std::string& bytes, bool dryRun) {
-  const Repair repair = RepairText(bytes);
+int Fix(Job& job) {
+  const VerseFile& file = job.file;
+  const bool dryRun = job.line.dryRun;
+  const Repair repair = RepairText(job.bytes);
   if (repair.refused) return Fail(file.shown + ": " + repair.reason + "; nothing was changed");
   const Survey after = SurveyBytes(repair.bytes);
-  if (repair.bytes == bytes) {
+  if (repair.bytes == job.bytes) {
     Out(file.shown + ": nothing to fix\n");
   } else {
     // A change is told as done only once the new file is in place.
     std::string backup;
-    if (!dryRun) {
-      if (int status = WriteVerseFile(file, repair.bytes, bytes, &backup); status != 0) {
-        return status;
-      }
-    }
+    const int status = dryRun ? kDone : WriteVerseFile(job, repair.bytes, &backup);
+    if (status != kDone && !WasChanged(status)) return status;
     for (const std::string& change : repair.changes) {
       Out(file.shown + ": " + (dryRun ? "would fix: " : "fixed: ") + change + "\n");
     }
-    if (!dryRun) Out(file.shown + ": the old file is kept as " + backup + "\n");
+    if (!dryRun && status == kDone) Out(file.shown + ": the old file is kept as " + backup + "\n");
+    if (status != kDone) return kTrouble;
   }
   // What is left is the author's to decide.
   PrintProblems(file, after, true);
   return after.ErrorCount() == 0 ? kDone : kErrorsFound;
 }
 
-int Add(const VerseFile& file, const CommandLine& line) {
-  if (line.reference && std::any_of(line.reference->begin(), line.reference->end(),
-                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-    return UsageError("the reference must be one line of text");
-  }
+// The lines of the verse to add, from standard input; none, with `status` set, when refused.
+std::optional<std::vector<std::string>> VerseToAdd(const CommandLine& line, int& status) {
   if (InputIsTerminal()) {
     WriteErrorOutput("pelltext: type the verse, then Ctrl-D on a line of its own\n");
   }
   std::string text;
-  if (auto error = Attempt([&] { text = ReadAllInput(); })) {
-    return Fail("cannot read standard input: " + ErrorText(*error));
+  // One byte past the limit tells a verse too long from one just long enough.
+  if (auto error = Attempt([&] { text = ReadAllInput(kLongestInput + 1); })) {
+    status = Fail("cannot read standard input: " + ErrorText(*error));
+    return std::nullopt;
+  }
+  if (text.size() > kLongestInput) {
+    status = Fail(
+        "standard input holds more than 1 MiB: no verse is that long; nothing was "
+        "changed");
+    return std::nullopt;
   }
   if (text.find('\0') != std::string::npos || text.find('\x1A') != std::string::npos) {
-    return Fail("the verse holds a NUL or Ctrl-Z byte, which pellix2 would drop or stop at");
+    status = Fail("the verse holds a NUL or Ctrl-Z byte, which pellix2 would drop or stop at");
+    return std::nullopt;
   }
   const std::size_t width = line.noWrap ? 0 : kWrapWidth;
   std::vector<std::string> lines = VerseLines(text, width);
-  if (lines.empty()) return Fail("no verse text on standard input");
+  if (lines.empty()) {
+    status = Fail("no verse text on standard input");
+    return std::nullopt;
+  }
   if (line.reference) {
     // The reference is never broken: it ends the last line when it fits there, else it has a
     // line of its own.
@@ -528,37 +377,67 @@ int Add(const VerseFile& file, const CommandLine& line) {
   }
   for (std::size_t k = 0; k < lines.size(); ++k) {
     if (verse_file::IsTerminator(lines[k])) {
-      return Fail("line " + std::to_string(k + 1) +
-                  " of the verse starts with \"@\", which would end the verse there");
+      status = Fail("line " + std::to_string(k + 1) +
+                    " of the verse starts with \"@\", which would end the verse there");
+      return std::nullopt;
+    }
+    // pellix2 reads no longer line.
+    if (lines[k].size() > kLongestLine) {
+      status =
+          Fail("line " + std::to_string(k + 1) + " of the verse is " +
+               std::to_string(lines[k].size()) + " bytes long; pellix2 reads lines of at most " +
+               std::to_string(kLongestLine) + " bytes; nothing was changed");
+      return std::nullopt;
     }
   }
-  std::string oldBytes;
+  return lines;
+}
+
+int Add(Job& job) {
+  const VerseFile& file = job.file;
+  const CommandLine& line = job.line;
+  int status = kDone;
+  const std::optional<std::vector<std::string>> lines = VerseToAdd(line, status);
+  if (!lines) return status;
   Repair repair;
   if (file.exists) {
-    int status = kDone;
-    std::optional<std::string> bytes = ReadVerseFile(file, status);
-    if (!bytes) return status;
-    oldBytes = std::move(*bytes);
-    repair = AppendVerse(oldBytes, lines);
+    const Survey before = SurveyBytes(job.bytes);
+    if (before.verses.size() >= static_cast<std::size_t>(verse_file::kHighestVerseCount)) {
+      return Fail(file.shown + ": the file holds " +
+                  Plural(before.verses.size(), "verse", "verses") +
+                  "; pellix2 shows none beyond verse " +
+                  std::to_string(verse_file::kHighestVerseCount) + "; nothing was changed");
+    }
+    repair = AppendVerse(job.bytes, *lines);
     if (repair.refused) return Fail(file.shown + ": " + repair.reason + "; nothing was changed");
   } else {
-    repair.bytes = NewVerseFile(lines);
+    repair.bytes = NewVerseFile(*lines);
   }
   std::string backup;
-  if (int status = WriteVerseFile(file, repair.bytes, oldBytes, &backup); status != 0) {
-    return status;
-  }
+  status = WriteVerseFile(job, repair.bytes, &backup);
+  if (status != kDone && !WasChanged(status)) return status;
   for (const std::string& change : repair.changes) Out(file.shown + ": fixed: " + change + "\n");
   const Survey after = SurveyBytes(repair.bytes);
   Out(file.shown + ": " + (file.exists ? "" : "created; ") + "verse " +
-      std::to_string(after.verses.size()) + " added, " + Counted(lines.size(), "line", "lines") +
+      std::to_string(after.verses.size()) + " added, " + Plural(lines->size(), "line", "lines") +
       "\n");
-  PrintProblems(file, after, true);
+  // What check would say of the new verse, and every error of the file.
+  const std::size_t firstNew =
+      EditorLines(repair.bytes).LineAt(after.verses.back().lines.front().offset);
+  for (const Problem& problem : after.problems) {
+    if (problem.severity == Severity::kError || problem.line >= firstNew) {
+      Out(file.shown + ":" + std::to_string(problem.line) + ": " +
+          (problem.severity == Severity::kError ? "error: " : "warning: ") + problem.text + "\n");
+    }
+  }
+  if (!file.exists) PrintFolderNameTrouble(job);
+  if (status != kDone) return kTrouble;
   return after.ErrorCount() == 0 ? kDone : kErrorsFound;
 }
 
-int List(const VerseFile& file, const std::string& bytes) {
-  const Survey survey = SurveyBytes(bytes);
+int List(Job& job) {
+  const VerseFile& file = job.file;
+  const Survey survey = SurveyBytes(job.bytes);
   if (!survey.HeaderRead()) {
     PrintProblems(file, survey, true);
     return kErrorsFound;
@@ -574,14 +453,7 @@ int List(const VerseFile& file, const std::string& bytes) {
     if (terminal) {
       std::replace(first.begin(), first.end(), '\t', ' ');
       text += GlyphText(first);
-      if (columns > 0) {
-        // Every character of the glyph text takes one column.
-        std::size_t end = 0;
-        for (int cells = 0; end < text.size() && cells < columns; ++cells) {
-          end += CharacterLength(std::string_view(text).substr(end));
-        }
-        text.resize(end);
-      }
+      if (columns > 0) text.resize(BytesWithin(text, static_cast<std::size_t>(columns)));
     } else {
       std::replace(first.begin(), first.end(), '\n', ' ');
       std::replace(first.begin(), first.end(), '\r', ' ');
@@ -597,9 +469,11 @@ void PrintVerse(const std::vector<ReadLineAt>& lines) {
   for (const ReadLineAt& line : lines) Out(ForOutput(line.text, terminal) + "\n");
 }
 
-int Show(const VerseFile& file, const std::string& bytes, const CommandLine& line,
-         const std::optional<std::string>& number) {
-  const Survey survey = SurveyBytes(bytes);
+int Show(Job& job) {
+  const VerseFile& file = job.file;
+  const CommandLine& line = job.line;
+  const std::optional<std::string>& number = job.number;
+  const Survey survey = SurveyBytes(job.bytes);
   if (line.at) {
     const std::optional<TimeOfDayText> time = ParseTimeOfDay(*line.at);
     if (!time) return UsageError("'" + *line.at + "' is no time of day HH:MM[:SS[.hh]]");
@@ -637,12 +511,24 @@ int Show(const VerseFile& file, const std::string& bytes, const CommandLine& lin
   }
   if (chosen > survey.verses.size()) {
     Fail(file.shown + ": there is no verse " + std::to_string(chosen) + ": the file has " +
-         Counted(survey.verses.size(), "verse", "verses") + " ended by \"@\"");
+         Plural(survey.verses.size(), "verse", "verses") + " ended by \"@\"");
     return kErrorsFound;
   }
   PrintVerse(survey.verses[chosen - 1].lines);
   return kDone;
 }
+
+struct Command {
+  std::string_view name;
+  int (*run)(Job& job);
+  bool mayBeMissing;  // the command makes the file when there is none
+  bool changes;       // the command writes the file
+};
+
+constexpr Command kCommands[] = {
+    {"check", Check, false, false}, {"fix", Fix, false, true},    {"add", Add, true, true},
+    {"list", List, false, false},   {"show", Show, false, false},
+};
 
 int Run(const std::vector<std::string>& arguments) {
   CommandLine line = ParseCommandLine(arguments);
@@ -655,18 +541,19 @@ int Run(const std::vector<std::string>& arguments) {
     Out(kVersion);
     return kDone;
   }
-  static const std::vector<std::string> kCommands = {"check", "fix", "add", "list", "show"};
   if (line.command.empty()) return UsageError("no command given");
-  if (std::find(kCommands.begin(), kCommands.end(), line.command) == kCommands.end()) {
-    return UsageError("unknown command '" + line.command + "'");
+  const Command* command = nullptr;
+  for (const Command& candidate : kCommands) {
+    if (line.command == candidate.name) command = &candidate;
   }
+  if (command == nullptr) return UsageError("unknown command '" + line.command + "'");
   if (std::string misplaced = MisplacedOption(line); !misplaced.empty()) {
     return UsageError(misplaced);
   }
-  std::optional<std::string> number;
+  Job job{line, {}, std::nullopt, nullptr, {}};
   std::vector<std::string> operands = line.operands;
   if (line.command == "show" && !line.at && !operands.empty()) {
-    number = operands.front();
+    job.number = operands.front();
     operands.erase(operands.begin());
   }
   if (line.command == "show" && line.at && operands.size() > 1 &&
@@ -677,25 +564,27 @@ int Run(const std::vector<std::string>& arguments) {
   if (operands.size() > 1) return UsageError("only one PATH may be given");
   std::optional<std::string> path;
   if (!operands.empty()) path = operands.front();
-  if (line.command == "show" && !line.at && !number) {
+  if (line.command == "show" && !line.at && !job.number) {
     return UsageError("show needs a verse number or --at TIME");
   }
-
-  int status = kDone;
-  const std::optional<VerseFile> file = FindVerseFile(path, line.command == "add", status);
-  if (!file) return status;
-  if (line.command == "add") return Add(*file, line);
-  const std::optional<std::string> bytes = ReadVerseFile(*file, status);
-  if (!bytes) return status;
-  if (line.command == "check") return Check(*file, *bytes);
-  if (line.command == "fix") return Fix(*file, *bytes, line.dryRun);
-  if (line.command == "list") return List(*file, *bytes);
-  return Show(*file, *bytes, line, number);
+  if (line.reference && std::any_of(line.reference->begin(), line.reference->end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+    return UsageError("the reference must be one line of text");
+  }
+  // A change is never cut off between two of its steps.
+  std::optional<StopSignalsHeld> held;
+  if (command->changes) held.emplace();
+  if (int status = OpenVerseFile(job, command->mayBeMissing, command->changes, path);
+      status != kDone) {
+    return status;
+  }
+  return command->run(job);
 }
 
 }  // namespace
 
 int Pelltext(const std::vector<std::string>& arguments) {
+  IgnoreFileSizeAndPipeSignals();
   int status = kTrouble;
   // Every run-time error is caught where it is met; one that is not is a fault of this tool.
   if (auto error = Attempt([&] { status = Run(arguments); })) {

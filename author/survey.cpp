@@ -13,6 +13,7 @@
 #include "runtime/numeric_fields.h"
 #include "runtime/text_input.h"
 #include "runtime/text_output.h"
+#include "runtime/text_width.h"
 #include "versefile/verse_file.h"
 
 namespace pellix::author {
@@ -60,10 +61,6 @@ std::string Quoted(std::string_view text) {
   return quoted + "\"";
 }
 
-std::string Plural(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 bool IsBlankLine(std::string_view text) {
   return text.find_first_not_of(" \t") == std::string_view::npos;
 }
@@ -91,7 +88,13 @@ class Surveyor {
     CloseAll();
     CheckHeader();
     if (survey_.HeaderRead()) {
-      CheckCount();
+      // The checks of the verses, each on its own, in the order their findings are told.
+      static constexpr Check kVerseChecks[] = {
+          &Surveyor::CheckUnterminatedText,      &Surveyor::CheckLooseTerminators,
+          &Surveyor::CheckTextBehindTerminators, &Surveyor::CheckEmptyVerses,
+          &Surveyor::CheckCountAgainstVerses,
+      };
+      for (Check check : kVerseChecks) (this->*check)();
       ScanVerseBytes();
     }
     std::stable_sort(survey_.problems.begin(), survey_.problems.end(),
@@ -335,55 +338,75 @@ class Surveyor {
   // The verses against the count
   // ==========================================================================================
 
-  void CheckCount() {
-    const std::size_t terminated = survey_.verses.size();
-    const bool unterminated = survey_.HasUnterminatedText();
+  using Check = void (Surveyor::*)();
+
+  // The count when pellix2 accepts it: it chooses among verses 1 to the count.
+  std::optional<std::size_t> UsableCount() const {
     const std::optional<std::int16_t>& count = survey_.count;
-    const bool countUsable = count && verse_file::IsVerseCount(*count);
-    const std::size_t chosenUpTo = countUsable ? static_cast<std::size_t>(*count) : 0;
-    if (unterminated) {
-      const std::size_t at = FirstNonBlank(survey_.trailing);
-      if (countUsable && chosenUpTo > terminated) {
-        Report(Severity::kError, at,
-               "verse " + std::to_string(terminated + 1) +
-                   " has no \"@\" line after it: pellix2 shows it and then \"An attempt to "
-                   "input data past the end of the file happended\"");
-      } else {
-        Report(Severity::kWarning, at,
-               "the text after the last \"@\" line is never shown: it is no verse until an \"@\" "
-               "line ends it");
+    if (!count || !verse_file::IsVerseCount(*count)) return std::nullopt;
+    return static_cast<std::size_t>(*count);
+  }
+
+  // "verse 5" or "verses 5 to 9".
+  static std::string VerseRange(std::size_t first, std::size_t last) {
+    return first == last ? "verse " + std::to_string(first)
+                         : "verses " + std::to_string(first) + " to " + std::to_string(last);
+  }
+
+  void CheckUnterminatedText() {
+    if (!survey_.HasUnterminatedText()) return;
+    const std::size_t terminated = survey_.verses.size();
+    const std::size_t at = FirstNonBlank(survey_.trailing);
+    if (UsableCount().value_or(0) > terminated) {
+      Report(Severity::kError, at,
+             "verse " + std::to_string(terminated + 1) +
+                 " has no \"@\" line after it: pellix2 shows it and then \"An attempt to "
+                 "input data past the end of the file happended\"");
+    } else {
+      Report(Severity::kWarning, at,
+             "the text after the last \"@\" line is never shown: it is no verse until an \"@\" "
+             "line ends it");
+    }
+  }
+
+  // An "@" after blanks ends no verse.
+  void ReportLooseTerminators(const std::vector<ReadLineAt>& lines) {
+    for (const ReadLineAt& line : lines) {
+      const std::size_t first = line.text.find_first_not_of(" \t");
+      if (first != 0 && first != std::string::npos && line.text[first] == verse_file::kTerminator) {
+        Report(Severity::kWarning, line.offset,
+               "the \"@\" comes after blanks, so this line does not end a verse: it is shown "
+               "as text and the verses around it are read as one");
       }
     }
-    auto looseTerminators = [&](const std::vector<ReadLineAt>& lines) {
-      for (const ReadLineAt& line : lines) {
-        const std::size_t first = line.text.find_first_not_of(" \t");
-        if (first != 0 && first != std::string::npos &&
-            line.text[first] == verse_file::kTerminator) {
-          Report(Severity::kWarning, line.offset,
-                 "the \"@\" comes after blanks, so this line does not end a verse: it is shown "
-                 "as text and the verses around it are read as one");
-        }
-      }
-    };
-    for (const Verse& verse : survey_.verses) looseTerminators(verse.lines);
-    // Text behind the "@" (often a verse appended with echo to a file whose last line had no
-    // line end) is read with the "@" line and never shown.
+  }
+
+  void CheckLooseTerminators() {
+    for (const Verse& verse : survey_.verses) ReportLooseTerminators(verse.lines);
+    ReportLooseTerminators(survey_.trailing);
+  }
+
+  // Text behind the "@" (often a verse appended with echo to a file whose last line had no
+  // line end) is read with the "@" line and never shown.
+  void CheckTextBehindTerminators() {
     for (std::size_t k = 0; k < survey_.verses.size(); ++k) {
       const std::string& line = survey_.verses[k].terminator;
       if (IsBlankLine(std::string_view(line).substr(1))) continue;
       const std::size_t feed = line.find('\n');
       const std::string_view hidden = std::string_view(line).substr(
           1, feed == std::string::npos ? std::string::npos : feed - 1);
+      const std::string joined =
+          feed == std::string::npos ? "" : " and the lines joined to it by line feeds alone";
       Report(Severity::kWarning, survey_.verses[k].terminatorOffset,
              "the \"@\" line that ends verse " + std::to_string(k + 1) + " goes on with " +
-                 Quoted(hidden.substr(0, 60)) + (hidden.size() > 60 ? "..." : "") +
-                 (feed == std::string::npos ? std::string()
-                                            : " and the lines joined to it by line feeds alone") +
+                 Quoted(hidden.substr(0, 60)) + (hidden.size() > 60 ? "..." : "") + joined +
                  ": what follows an \"@\" on its line is never shown");
     }
-    looseTerminators(survey_.trailing);
+  }
+
+  // Blank lines show as nothing too: the verse is as empty to the reader.
+  void CheckEmptyVerses() {
     for (std::size_t k = 0; k < survey_.verses.size(); ++k) {
-      // Blank lines show as nothing too: the verse is as empty to the reader.
       const std::vector<ReadLineAt>& lines = survey_.verses[k].lines;
       if (std::all_of(lines.begin(), lines.end(),
                       [](const ReadLineAt& line) { return IsBlankLine(line.text); })) {
@@ -391,36 +414,43 @@ class Surveyor {
                "verse " + std::to_string(k + 1) + " is empty: pellix2 shows nothing for it");
       }
     }
-    if (!countUsable) return;
-    const bool onlyTheUnterminatedVerse = unterminated && chosenUpTo == terminated + 1;
-    if (chosenUpTo > terminated && !onlyTheUnterminatedVerse) {
-      std::string text = "the count is " + std::to_string(chosenUpTo) + " but " +
-                         (terminated == 0 ? std::string("no verse is")
-                                          : Plural(terminated, "verse is", "verses are")) +
-                         " ended by an \"@\" line: ";
-      const std::size_t pastEnd = terminated + 1;
-      if (!unterminated) {
-        text += "for verse " + std::to_string(pastEnd) +
-                " pellix2 says \"An attempt to input data past the end of the file happended\"";
-        if (chosenUpTo > pastEnd) text += ", and";
-      }
-      if (chosenUpTo > pastEnd) {
-        text += std::string(unterminated ? "for" : " for") + " verse" +
-                (chosenUpTo == pastEnd + 1
-                     ? " " + std::to_string(chosenUpTo)
-                     : "s " + std::to_string(pastEnd + 1) + " to " + std::to_string(chosenUpTo)) +
-                (unterminated ? " pellix2 says" : " it says") +
-                " \"End of file reached prematurely\"";
-      }
-      Report(Severity::kError, survey_.countStart, text);
-    } else if (terminated > chosenUpTo) {
+  }
+
+  // What pellix2 says for each verse the count reaches beyond those ended by "@".
+  static std::string PastTheEnd(std::size_t terminated, std::size_t count, bool unterminated) {
+    const std::size_t pastEnd = terminated + 1;
+    std::string text;
+    if (!unterminated) {
+      text += "for verse " + std::to_string(pastEnd) +
+              " pellix2 says \"An attempt to input data past the end of the file happended\"";
+      if (count > pastEnd) text += ", and ";
+    }
+    if (count > pastEnd) {
+      text += "for " + VerseRange(pastEnd + 1, count) + (unterminated ? " pellix2" : " it") +
+              " says \"End of file reached prematurely\"";
+    }
+    return text;
+  }
+
+  void CheckCountAgainstVerses() {
+    const std::optional<std::size_t> count = UsableCount();
+    if (!count) return;
+    const std::size_t terminated = survey_.verses.size();
+    const bool unterminated = survey_.HasUnterminatedText();
+    // The unterminated verse alone past the end is told of where it stands.
+    const bool onlyTheUnterminatedVerse = unterminated && *count == terminated + 1;
+    const std::string counted = "the count is " + std::to_string(*count) + " but ";
+    if (*count > terminated && !onlyTheUnterminatedVerse) {
+      Report(Severity::kError, survey_.countStart,
+             counted +
+                 (terminated == 0 ? std::string("no verse is")
+                                  : Plural(terminated, "verse is", "verses are")) +
+                 " ended by an \"@\" line: " + PastTheEnd(terminated, *count, unterminated));
+    } else if (terminated > *count) {
       Report(Severity::kWarning, survey_.countStart,
-             "the count is " + std::to_string(chosenUpTo) + " but " +
-                 Plural(terminated, "verse is", "verses are") + " in the file: " +
-                 (terminated == chosenUpTo + 1
-                      ? "verse " + std::to_string(terminated) + " is never shown"
-                      : "verses " + std::to_string(chosenUpTo + 1) + " to " +
-                            std::to_string(terminated) + " are never shown"));
+             counted + Plural(terminated, "verse is", "verses are") +
+                 " in the file: " + VerseRange(*count + 1, terminated) +
+                 (terminated == *count + 1 ? " is" : " are") + " never shown");
     }
   }
 
@@ -507,7 +537,6 @@ class Surveyor {
   // One line on the screen: its controls, NULs, width and the encoding of its characters.
   void ScanShownLine(std::size_t begin, std::size_t end, std::size_t& firstUtf8,
                      std::size_t& firstCodePage) {
-    std::size_t cells = 0;
     bool nul = false;
     bool control = false;
     for (std::size_t i = begin; i < end;) {
@@ -515,21 +544,15 @@ class Surveyor {
       const std::size_t length = CharacterLength(bytes_.substr(i, end - i));
       if (length > 1) {
         if (firstUtf8 == 0) firstUtf8 = i + 1;
-        ++cells;
         i += length;
         continue;
       }
       if (byte == 0) {
         if (!nul) Report(Severity::kWarning, i, "a NUL byte is dropped when the line is read");
         nul = true;
-      } else if (byte == '\t') {
-        cells = (cells / 8 + 1) * 8;
       } else if (byte < 0x20 || byte == 0x7F) {
-        if (!control) Report(Severity::kWarning, i, ControlText(byte));
-        control = true;
-        if (byte != 7 && byte < 11) ++cells;
-        if (byte > 12 && byte < 28) ++cells;
-        if (byte == 0x7F) ++cells;
+        if (byte != '\t' && !control) Report(Severity::kWarning, i, ControlText(byte));
+        control = control || byte != '\t';
       } else {
         if (byte >= 0x80 && firstCodePage == 0) firstCodePage = i + 1;
         if (byte == 0xC2 && i + 1 < end && static_cast<unsigned char>(bytes_[i + 1]) >= 0x80 &&
@@ -538,10 +561,11 @@ class Surveyor {
                  "a UTF-8 control character (C1) is shown as two code page 437 glyphs");
           control = true;
         }
-        ++cells;
       }
       ++i;
     }
+    // As the console counts cells: a wide character takes two.
+    const std::size_t cells = ScreenWidth(bytes_.substr(begin, end - begin));
     if (cells > kScreenColumns) {
       Report(Severity::kWarning, begin,
              "the line is " + std::to_string(cells) +
@@ -626,6 +650,10 @@ std::string ColorName(std::int16_t color) {
   if (color < 0 || color > 31) return "no colour";
   std::string name = kColorNames[color & 15];
   return color >= 16 ? "blinking " + name : name;
+}
+
+std::string Plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace pellix::author

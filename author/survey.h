@@ -81,6 +81,9 @@ struct Survey {
 
 Survey SurveyBytes(std::string_view bytes);
 
+// "1 verse", "2 verses": the count with the word that goes with it.
+std::string Plural(std::size_t count, const char* one, const char* many);
+
 // "yellow" for 14, "blinking yellow" for 30.
 std::string ColorName(std::int16_t color);
 

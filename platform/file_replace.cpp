@@ -2,11 +2,13 @@
 #include "platform/file_replace.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <vector>
 
 #include "platform/system_calls.h"
@@ -14,75 +16,90 @@
 namespace pellix::platform {
 namespace {
 
-FileType TypeOf(mode_t mode) {
-  if (S_ISREG(mode)) return FileType::kRegular;
-  if (S_ISDIR(mode)) return FileType::kDirectory;
-  if (S_ISCHR(mode)) return FileType::kCharacterDevice;
-  if (S_ISFIFO(mode)) return FileType::kPipe;
-  return FileType::kOther;
+std::int64_t Nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+Stamp StampFrom(const struct stat& status) {
+  Stamp stamp;
+  stamp.type = FileTypeOfMode(status.st_mode);
+  stamp.device = status.st_dev;
+  stamp.inode = status.st_ino;
+  stamp.size = status.st_size;
+  stamp.modifiedNs = Nanoseconds(status.st_mtim);
+  stamp.changedNs = Nanoseconds(status.st_ctim);
+  stamp.owner = status.st_uid;
+  stamp.group = status.st_gid;
+  return stamp;
 }
 
-// A temporary file beside `path`, holding `bytes` with the given owner and mode, synced to
-// disk. Returns its name, or the failing step.
-struct Temporary {
-  std::string name;
-  ReplaceAnswer answer;
-};
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-Temporary WriteTemporary(const std::string& path, std::string_view bytes, const PathFacts& keep,
-                         unsigned mode) {
-  Temporary temporary;
-  std::string pattern = FolderOf(path) + "/.pelltext-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int descriptor = systemCalls.mkstemp(name.data());
-  if (descriptor < 0) {
-    temporary.answer = {ReplaceStep::kTemporary, errno};
-    return temporary;
+sigset_t StopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signalNumber : kStopSignals) sigaddset(&set, signalNumber);
+  return set;
+}
+
+// A name that no one can guess, made with O_EXCL: the descriptor, or the errno.
+Opened CreateTemporary(int folder, const std::string& prefix, std::string& name) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[12];
+    if (systemCalls.getrandom(random, sizeof random, 0) != static_cast<long>(sizeof random)) {
+      return {.error = errno != 0 ? errno : EIO};
+    }
+    name = prefix;
+    for (unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+    const int descriptor = systemCalls.openat(
+        folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor >= 0) return {.descriptor = descriptor};
+    if (errno != EEXIST) return {.error = errno};
   }
-  temporary.name = name.data();
-  auto fail = [&](ReplaceStep step, int error) {
-    systemCalls.close(descriptor);
-    systemCalls.unlink(temporary.name.c_str());
-    temporary.name.clear();
-    temporary.answer = {step, error};
-    return temporary;
-  };
-  if (keep.error == 0) {
-    struct stat status {};
-    if (systemCalls.fstat(descriptor, &status) != 0) return fail(ReplaceStep::kOwner, errno);
-    if ((status.st_uid != keep.owner || status.st_gid != keep.group) &&
-        systemCalls.fchown(descriptor, keep.owner, keep.group) != 0) {
-      return fail(ReplaceStep::kOwner, errno);
+  return {.error = EEXIST};
+}
+
+// Every extended attribute of `from` (POSIX ACLs among them) set on `to`; 0, or the errno with
+// the attribute's name.
+int CopyAttributes(int from, int to, std::string& failed) {
+  long size = systemCalls.flistxattr(from, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP ? 0 : errno;
+  std::vector<char> names(static_cast<std::size_t>(size) + 1);
+  size = systemCalls.flistxattr(from, names.data(), names.size() - 1);
+  if (size < 0) return errno;
+  std::vector<char> value;
+  for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    if (name.empty()) continue;
+    failed = name;
+    long length = systemCalls.fgetxattr(from, name.c_str(), nullptr, 0);
+    if (length < 0) return errno;
+    value.resize(static_cast<std::size_t>(length) + 1);
+    length = systemCalls.fgetxattr(from, name.c_str(), value.data(), value.size() - 1);
+    if (length < 0) return errno;
+    if (systemCalls.fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(length),
+                              0) != 0) {
+      return errno;
     }
   }
-  if (systemCalls.fchmod(descriptor, mode) != 0) return fail(ReplaceStep::kOwner, errno);
-  if (const int error = WriteAllBytes(descriptor, bytes); error != 0) {
-    return fail(ReplaceStep::kWrite, error);
-  }
-  if (systemCalls.fsync(descriptor) != 0) return fail(ReplaceStep::kSync, errno);
-  if (systemCalls.close(descriptor) != 0) {
-    const int error = errno;
-    systemCalls.unlink(temporary.name.c_str());
-    temporary.name.clear();
-    temporary.answer = {ReplaceStep::kWrite, error};
-  }
-  return temporary;
+  failed.clear();
+  return 0;
 }
 
-void SyncFolder(const std::string& path) {
-  const int folder = systemCalls.open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return;
-  // The rename is made; a folder that cannot be synced loses nothing but the guarantee.
-  (void)systemCalls.fsync(folder);
-  systemCalls.close(folder);
+// Writes the bytes in pieces, asking between them whether a stop signal came.
+ReplaceStep WriteInPieces(int descriptor, std::string_view bytes, int& error) {
+  constexpr std::size_t kPiece = 1 << 20;
+  while (!bytes.empty()) {
+    if (StopSignalPending()) return ReplaceStep::kInterrupted;
+    const std::string_view piece = bytes.substr(0, kPiece);
+    error = WriteAllBytes(descriptor, piece);
+    if (error != 0) return ReplaceStep::kWrite;
+    bytes.remove_prefix(piece.size());
+  }
+  return ReplaceStep::kNone;
 }
 
 }  // namespace
@@ -94,7 +111,7 @@ PathFacts FactsOf(const std::string& hostPath) {
     facts.error = errno;
     return facts;
   }
-  facts.type = TypeOf(status.st_mode);
+  facts.type = FileTypeOfMode(status.st_mode);
   facts.mode = status.st_mode & 07777;
   facts.owner = status.st_uid;
   facts.group = status.st_gid;
@@ -131,69 +148,223 @@ WholeFile ReadWholeFile(const std::string& hostPath) {
   return file;
 }
 
-OpenedInput OpenMemoryFile(std::string_view bytes) {
-  OpenedInput input;
-  const int descriptor = systemCalls.memfdCreate("verse-file", MFD_CLOEXEC);
-  if (descriptor < 0) {
-    input.error = errno;
-    return input;
+Opened OpenFolder(const std::string& hostPath) {
+  const int descriptor =
+      systemCalls.open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) return {.error = errno};
+  return {.descriptor = descriptor};
+}
+
+Opened OpenInFolder(int folder, const std::string& name) {
+  const int descriptor =
+      systemCalls.openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+  if (descriptor < 0) return {.error = errno};
+  return {.descriptor = descriptor};
+}
+
+void CloseDescriptor(int descriptor) {
+  if (descriptor >= 0) systemCalls.close(descriptor);
+}
+
+int TryLock(int descriptor) {
+  while (systemCalls.flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno;
   }
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const long written = systemCalls.write(descriptor, rest.data(), rest.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      input.error = errno;
-      systemCalls.close(descriptor);
-      return input;
+  return 0;
+}
+
+Stamp StampOf(int descriptor) {
+  struct stat status {};
+  if (systemCalls.fstat(descriptor, &status) != 0) return {.error = errno};
+  return StampFrom(status);
+}
+
+Stamp StampAt(int folder, const std::string& name, bool followLinks) {
+  struct stat status {};
+  if (systemCalls.fstatat(folder, name.c_str(), &status, followLinks ? 0 : AT_SYMLINK_NOFOLLOW) !=
+      0) {
+    return {.error = errno};
+  }
+  return StampFrom(status);
+}
+
+int ListFolder(int folder, std::vector<std::string>* names) {
+  return systemCalls.listFolderAt(folder, names) == 0 ? 0 : errno;
+}
+
+int RemoveInFolder(int folder, const std::string& name) {
+  return systemCalls.unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+std::int64_t WallClockNs() {
+  timespec now{};
+  systemCalls.clockGettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
+}
+
+std::int64_t MonotonicNs() {
+  timespec now{};
+  systemCalls.clockGettime(CLOCK_MONOTONIC, &now);
+  return Nanoseconds(now);
+}
+
+void Pause(int milliseconds) {
+  const timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  systemCalls.nanosleep(&pause, nullptr);
+}
+
+void HoldStopSignals() {
+  const sigset_t set = StopSignalSet();
+  systemCalls.sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool StopSignalPending() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (systemCalls.sigpending(&pending) != 0) return false;
+  for (int signalNumber : kStopSignals) {
+    if (sigismember(&pending, signalNumber) == 1) return true;
+  }
+  return false;
+}
+
+void ReleaseStopSignals() {
+  // A pending signal is dropped by ignoring it while it is let through.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous[std::size(kStopSignals)] = {};
+  const bool pending = StopSignalPending();
+  if (pending) {
+    for (std::size_t k = 0; k < std::size(kStopSignals); ++k) {
+      systemCalls.sigaction(kStopSignals[k], &ignore, &previous[k]);
     }
-    rest.remove_prefix(static_cast<std::size_t>(written));
   }
-  if (systemCalls.lseek(descriptor, 0, SEEK_SET) != 0) {
-    input.error = errno;
-    systemCalls.close(descriptor);
-    return input;
+  const sigset_t set = StopSignalSet();
+  systemCalls.sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  if (pending) {
+    for (std::size_t k = 0; k < std::size(kStopSignals); ++k) {
+      systemCalls.sigaction(kStopSignals[k], &previous[k], nullptr);
+    }
   }
-  input.descriptor = descriptor;
-  input.type = FileType::kRegular;
-  return input;
 }
 
-std::int64_t ReadOffset(int descriptor) {
-  return systemCalls.lseek(descriptor, 0, SEEK_CUR);
+void IgnoreFileSizeAndPipeSignals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  systemCalls.sigaction(SIGXFSZ, &ignore, nullptr);
+  systemCalls.sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-ReplaceAnswer ReplaceFile(const std::string& hostPath, std::string_view bytes,
-                          const PathFacts& keep, const std::string& backupPath,
-                          std::string_view oldBytes) {
-  const bool creating = keep.error != 0;
-  const unsigned mode = creating ? NewFileMode() : keep.mode;
-  Temporary replacement = WriteTemporary(hostPath, bytes, keep, mode);
-  if (replacement.name.empty()) return replacement.answer;
+int TakeIds(unsigned user, unsigned group) {
+  const gid_t groups[] = {group};
+  if (systemCalls.setgroups(1, groups) != 0) return errno;
+  if (systemCalls.setresgid(group, group, group) != 0) return errno;
+  if (systemCalls.setresuid(user, user, user) != 0) return errno;
+  return 0;
+}
+
+unsigned EffectiveUser() {
+  return systemCalls.geteuid();
+}
+
+ReplaceAnswer ReplaceInFolder(const ReplaceRequest& request, std::string_view bytes) {
+  const bool creating = request.old < 0;
+  std::string newName;
+  std::string backupName;
+  ReplaceAnswer answer;
   auto fail = [&](ReplaceStep step, int error) {
-    systemCalls.unlink(replacement.name.c_str());
-    return ReplaceAnswer{step, error};
+    if (!newName.empty()) systemCalls.unlinkat(request.folder, newName.c_str(), 0);
+    if (!backupName.empty()) systemCalls.unlinkat(request.folder, backupName.c_str(), 0);
+    answer.step = step;
+    answer.error = error;
+    return answer;
   };
-  if (!creating && !backupPath.empty()) {
-    Temporary backup = WriteTemporary(backupPath, oldBytes, keep, mode);
-    if (backup.name.empty()) return fail(ReplaceStep::kBackup, backup.answer.error);
-    if (systemCalls.rename(backup.name.c_str(), backupPath.c_str()) != 0) {
-      const int error = errno;
-      systemCalls.unlink(backup.name.c_str());
-      return fail(ReplaceStep::kBackup, error);
+  if (StopSignalPending()) return fail(ReplaceStep::kInterrupted, EINTR);
+  const Opened made = CreateTemporary(request.folder, request.temporaryPrefix, newName);
+  if (made.error != 0) {
+    newName.clear();
+    return fail(ReplaceStep::kTemporary, made.error);
+  }
+  const int descriptor = made.descriptor;
+  auto failOpen = [&](ReplaceStep step, int error) {
+    systemCalls.close(descriptor);
+    return fail(step, error);
+  };
+  // Owner and group first: a change of owner clears attributes that depend on it.
+  if (!creating) {
+    struct stat old {};
+    if (systemCalls.fstat(request.old, &old) != 0) return failOpen(ReplaceStep::kOwner, errno);
+    struct stat made {};
+    if (systemCalls.fstat(descriptor, &made) != 0) return failOpen(ReplaceStep::kOwner, errno);
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        systemCalls.fchown(descriptor, old.st_uid, old.st_gid) != 0) {
+      return failOpen(ReplaceStep::kOwner, errno);
+    }
+    if (systemCalls.fchmod(descriptor, old.st_mode & 07777) != 0) {
+      return failOpen(ReplaceStep::kOwner, errno);
+    }
+    if (int error = CopyAttributes(request.old, descriptor, answer.attribute); error != 0) {
+      return failOpen(ReplaceStep::kAttribute, error);
+    }
+  } else if (systemCalls.fchmod(descriptor, NewFileMode()) != 0) {
+    return failOpen(ReplaceStep::kOwner, errno);
+  }
+  int error = 0;
+  if (ReplaceStep step = WriteInPieces(descriptor, bytes, error); step != ReplaceStep::kNone) {
+    return failOpen(step, error);
+  }
+  if (systemCalls.fsync(descriptor) != 0) return failOpen(ReplaceStep::kWrite, errno);
+  if (systemCalls.close(descriptor) != 0) return fail(ReplaceStep::kWrite, errno);
+
+  if (!creating) {
+    // The file must still be the one read, and the backup a link to that very file.
+    if (StampAt(request.folder, request.name, false) != request.read) {
+      return fail(ReplaceStep::kChanged, 0);
+    }
+    if (!request.backupName.empty()) {
+      const Opened none = CreateTemporary(request.folder, request.temporaryPrefix, backupName);
+      if (none.error != 0) {
+        backupName.clear();
+        return fail(ReplaceStep::kBackup, none.error);
+      }
+      systemCalls.close(none.descriptor);
+      // linkat will not replace a name: the placeholder only reserved it.
+      systemCalls.unlinkat(request.folder, backupName.c_str(), 0);
+      if (systemCalls.linkat(request.folder, request.name.c_str(), request.folder,
+                             backupName.c_str(), 0) != 0) {
+        const int linkError = errno;
+        backupName.clear();
+        return fail(ReplaceStep::kBackup, linkError);
+      }
+      const Stamp linked = StampAt(request.folder, backupName, false);
+      if (linked.device != request.read.device || linked.inode != request.read.inode) {
+        return fail(ReplaceStep::kChanged, 0);
+      }
     }
   }
+  if (StopSignalPending()) return fail(ReplaceStep::kInterrupted, EINTR);
   if (creating) {
-    // link refuses to replace a file that someone made in the meantime.
-    if (systemCalls.link(replacement.name.c_str(), hostPath.c_str()) != 0) {
-      return fail(ReplaceStep::kRename, errno);
+    // linkat refuses to replace a file that someone made in the meantime.
+    if (systemCalls.linkat(request.folder, newName.c_str(), request.folder, request.name.c_str(),
+                           0) != 0) {
+      return fail(errno == EEXIST ? ReplaceStep::kChanged : ReplaceStep::kRename, errno);
     }
-    systemCalls.unlink(replacement.name.c_str());
-  } else if (systemCalls.rename(replacement.name.c_str(), hostPath.c_str()) != 0) {
+    systemCalls.unlinkat(request.folder, newName.c_str(), 0);
+  } else if (systemCalls.renameat(request.folder, newName.c_str(), request.folder,
+                                  request.name.c_str()) != 0) {
     return fail(ReplaceStep::kRename, errno);
   }
-  SyncFolder(hostPath);
-  return {};
+  newName.clear();
+  answer.replaced = true;
+  if (!backupName.empty() &&
+      systemCalls.renameat(request.folder, backupName.c_str(), request.folder,
+                           request.backupName.c_str()) != 0) {
+    fail(ReplaceStep::kBackupRename, errno);
+  }
+  // The rename is made; a folder that cannot be synced loses nothing but the guarantee.
+  (void)systemCalls.fsync(request.folder);
+  answer.interrupted = StopSignalPending();
+  return answer;
 }
 
 unsigned NewFileMode() {

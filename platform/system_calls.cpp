@@ -3,10 +3,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,9 +66,8 @@ int SystemIsatty(int descriptor) {
   return ::isatty(descriptor);
 }
 
-int SystemListDirectory(const char* path, std::vector<std::string>* names) {
-  DIR* directory = ::opendir(path);
-  if (directory == nullptr) return -1;
+// The names of an opened directory's entries other than "." and ".."; closes it.
+int ReadNames(DIR* directory, std::vector<std::string>* names) {
   names->clear();
   errno = 0;
   while (const dirent* entry = ::readdir(directory)) {
@@ -79,6 +82,12 @@ int SystemListDirectory(const char* path, std::vector<std::string>* names) {
     return -1;
   }
   return 0;
+}
+
+int SystemListDirectory(const char* path, std::vector<std::string>* names) {
+  DIR* directory = ::opendir(path);
+  if (directory == nullptr) return -1;
+  return ReadNames(directory, names);
 }
 
 int SystemCurrentDirectory(std::string* path) {
@@ -223,6 +232,76 @@ int SystemWindowSize(int descriptor, winsize* size) {
   return ::ioctl(descriptor, TIOCGWINSZ, size);
 }
 
+int SystemOpenat(int folder, const char* name, int flags, mode_t mode) {
+  return ::openat(folder, name, flags, mode);
+}
+
+int SystemFstatat(int folder, const char* name, struct stat* status, int flags) {
+  return ::fstatat(folder, name, status, flags);
+}
+
+int SystemFlock(int descriptor, int operation) {
+  return ::flock(descriptor, operation);
+}
+
+int SystemRenameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  return ::renameat(fromFolder, from, toFolder, to);
+}
+
+int SystemLinkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+  return ::linkat(fromFolder, from, toFolder, to, flags);
+}
+
+int SystemUnlinkat(int folder, const char* name, int flags) {
+  return ::unlinkat(folder, name, flags);
+}
+
+int SystemListFolderAt(int folder, std::vector<std::string>* names) {
+  const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (own < 0) return -1;
+  DIR* directory = ::fdopendir(own);
+  if (directory == nullptr) {
+    const int error = errno;
+    ::close(own);
+    errno = error;
+    return -1;
+  }
+  return ReadNames(directory, names);
+}
+
+long SystemFlistxattr(int descriptor, char* names, std::size_t size) {
+  return ::flistxattr(descriptor, names, size);
+}
+
+long SystemFgetxattr(int descriptor, const char* name, void* value, std::size_t size) {
+  return ::fgetxattr(descriptor, name, value, size);
+}
+
+int SystemFsetxattr(int descriptor, const char* name, const void* value, std::size_t size,
+                    int flags) {
+  return ::fsetxattr(descriptor, name, value, size, flags);
+}
+
+long SystemGetrandom(void* buffer, std::size_t count, unsigned flags) {
+  return ::getrandom(buffer, count, flags);
+}
+
+int SystemSigpending(sigset_t* pending) {
+  return ::sigpending(pending);
+}
+
+int SystemSetgroups(std::size_t count, const gid_t* groups) {
+  return ::setgroups(count, groups);
+}
+
+int SystemSetresgid(gid_t real, gid_t effective, gid_t saved) {
+  return ::setresgid(real, effective, saved);
+}
+
+int SystemSetresuid(uid_t real, uid_t effective, uid_t saved) {
+  return ::setresuid(real, effective, saved);
+}
+
 }  // namespace
 
 SystemCalls RealSystemCalls() {
@@ -271,6 +350,21 @@ SystemCalls RealSystemCalls() {
       .tcgetpgrp = SystemTcgetpgrp,
       .getpgrp = SystemGetpgrp,
       .windowSize = SystemWindowSize,
+      .openat = SystemOpenat,
+      .fstatat = SystemFstatat,
+      .flock = SystemFlock,
+      .renameat = SystemRenameat,
+      .linkat = SystemLinkat,
+      .unlinkat = SystemUnlinkat,
+      .listFolderAt = SystemListFolderAt,
+      .flistxattr = SystemFlistxattr,
+      .fgetxattr = SystemFgetxattr,
+      .fsetxattr = SystemFsetxattr,
+      .getrandom = SystemGetrandom,
+      .sigpending = SystemSigpending,
+      .setgroups = SystemSetgroups,
+      .setresgid = SystemSetresgid,
+      .setresuid = SystemSetresuid,
   };
 }
 

@@ -98,6 +98,28 @@ struct SystemCalls {
   pid_t (*getpgrp)();
   // ioctl TIOCGWINSZ.
   int (*windowSize)(int descriptor, winsize* size);
+
+  // Changing a file through its opened folder (kept together, at the end of the table).
+  int (*openat)(int folder, const char* name, int flags, mode_t mode);
+  // fstatat; `flags` as fstatat's (AT_SYMLINK_NOFOLLOW).
+  int (*fstatat)(int folder, const char* name, struct stat* status, int flags);
+  int (*flock)(int descriptor, int operation);
+  int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
+  int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+  int (*unlinkat)(int folder, const char* name, int flags);
+  // The names of an opened folder's entries other than "." and "..".
+  int (*listFolderAt)(int folder, std::vector<std::string>* names);
+  // flistxattr, fgetxattr and fsetxattr: a file's extended attributes.
+  long (*flistxattr)(int descriptor, char* names, std::size_t size);
+  long (*fgetxattr)(int descriptor, const char* name, void* value, std::size_t size);
+  int (*fsetxattr)(int descriptor, const char* name, const void* value, std::size_t size,
+                   int flags);
+  // getrandom: bytes for names nobody can guess.
+  long (*getrandom)(void* buffer, std::size_t count, unsigned flags);
+  int (*sigpending)(sigset_t* pending);
+  int (*setgroups)(std::size_t count, const gid_t* groups);
+  int (*setresgid)(gid_t real, gid_t effective, gid_t saved);
+  int (*setresuid)(uid_t real, uid_t effective, uid_t saved);
 };
 
 extern SystemCalls systemCalls;

@@ -1,6 +1,7 @@
 // The standard handles as byte streams, on POSIX.
 #include "platform/text_streams.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/system_calls.h"
@@ -11,12 +12,13 @@ int WriteHandle(StandardHandle handle, std::string_view bytes) {
   return WriteAllBytes(static_cast<int>(handle), bytes);
 }
 
-HandleBytes ReadAllOfHandle(StandardHandle handle) {
+HandleBytes ReadAllOfHandle(StandardHandle handle, std::size_t limit) {
   HandleBytes input;
   char buffer[65536];
-  for (;;) {
-    const long count = RetryInterrupted(
-        [&] { return systemCalls.read(static_cast<int>(handle), buffer, sizeof buffer); });
+  while (input.bytes.size() < limit) {
+    const std::size_t room = std::min(sizeof buffer, limit - input.bytes.size());
+    const long count =
+        RetryInterrupted([&] { return systemCalls.read(static_cast<int>(handle), buffer, room); });
     if (count < 0) {
       input.error = errno;
       return input;
@@ -24,6 +26,7 @@ HandleBytes ReadAllOfHandle(StandardHandle handle) {
     if (count == 0) return input;
     input.bytes.append(buffer, static_cast<std::size_t>(count));
   }
+  return input;
 }
 
 bool IsTerminal(StandardHandle handle) {

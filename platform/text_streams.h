@@ -3,6 +3,7 @@
 // input, and what the terminal behind a handle is like. Host facts only: bytes and errno.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,8 @@ struct HandleBytes {
   std::string bytes;
   int error = 0;
 };
-HandleBytes ReadAllOfHandle(StandardHandle handle);
+// At most `limit` bytes: reading stops there.
+HandleBytes ReadAllOfHandle(StandardHandle handle, std::size_t limit);
 
 bool IsTerminal(StandardHandle handle);
 // The terminal's width in columns; 0 when it is not a terminal or cannot say.

@@ -11,6 +11,7 @@
 #include "platform/output.h"
 #include "platform/screen.h"
 #include "runtime/frame.h"
+#include "runtime/text_width.h"
 
 namespace pellix {
 
@@ -40,16 +41,6 @@ struct LastCell {
 };
 LastCell lastCell;
 
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kHome = 11;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kReturn = 13;
-constexpr std::uint8_t kRight = 28;
-constexpr std::uint8_t kLeft = 29;
-constexpr std::uint8_t kUp = 30;
-constexpr std::uint8_t kDown = 31;
 constexpr std::uint8_t kBlank = ' ';
 
 // One operation of the programs: whatever it drew goes to the screen when it is complete, also
@@ -293,13 +284,7 @@ std::size_t ItemCells(std::string_view text) {
   if (CanJoin() && platform::CharacterWidth(text) == 0) {
     text.remove_prefix(platform::NextCell(text).length);
   }
-  std::size_t cells = 0;
-  while (!text.empty()) {
-    const platform::CellText cell = platform::NextCell(text);
-    cells += static_cast<std::size_t>(cell.width);
-    text.remove_prefix(cell.length);
-  }
-  return cells;
+  return DrawnCells(text);
 }
 
 void WriteItem(std::string_view text) {

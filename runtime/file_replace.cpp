@@ -1,6 +1,7 @@
-// Whole text files by their host paths.
+// Whole text files by their host paths, and changing one file of a folder through the folder.
 #include "runtime/file_replace.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/file_replace.h"
@@ -10,10 +11,54 @@
 namespace pellix {
 namespace {
 
-ReplaceFailure lastFailure = ReplaceFailure::kNone;
-
 [[noreturn]] void RaiseFileError(int error) {
   RaiseError(ErrorForSystemAnswer(error, SystemStep::kWholeFile));
+}
+
+constexpr std::int64_t kMs = 1000000;
+constexpr std::int64_t kStillFor = 200 * kMs;
+constexpr std::int64_t kStillWithin = 2000 * kMs;
+constexpr std::size_t kRandomLetters = 12;
+
+// Changed in the last 200 ms, or dated in the future.
+bool RecentlyChanged(const platform::Stamp& stamp) {
+  const std::int64_t now = platform::WallClockNs();
+  const std::int64_t latest = std::max(stamp.modifiedNs, stamp.changedNs);
+  return latest > now || now - latest < kStillFor;
+}
+
+bool IsLeftoverName(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + kRandomLetters) return false;
+  name.remove_prefix(prefix.size());
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+ReplaceStep StepOf(platform::ReplaceStep step) {
+  switch (step) {
+    case platform::ReplaceStep::kNone:
+      return ReplaceStep::kNone;
+    case platform::ReplaceStep::kTemporary:
+      return ReplaceStep::kFolder;
+    case platform::ReplaceStep::kOwner:
+      return ReplaceStep::kOwner;
+    case platform::ReplaceStep::kAttribute:
+      return ReplaceStep::kAttribute;
+    case platform::ReplaceStep::kWrite:
+      return ReplaceStep::kWrite;
+    case platform::ReplaceStep::kChanged:
+      return ReplaceStep::kChanged;
+    case platform::ReplaceStep::kBackup:
+      return ReplaceStep::kBackup;
+    case platform::ReplaceStep::kRename:
+      return ReplaceStep::kRename;
+    case platform::ReplaceStep::kBackupRename:
+      return ReplaceStep::kBackupRename;
+    case platform::ReplaceStep::kInterrupted:
+      return ReplaceStep::kInterrupted;
+  }
+  return ReplaceStep::kWrite;
 }
 
 }  // namespace
@@ -54,38 +99,143 @@ std::string ReadWholeFile(const std::string& hostPath) {
   return std::move(file.bytes);
 }
 
-void ReplaceFileContents(const std::string& hostPath, std::string_view bytes,
-                         const std::string& backupPath, std::string_view oldBytes) {
-  lastFailure = ReplaceFailure::kNone;
-  const platform::PathFacts keep = platform::FactsOf(hostPath);
-  if (keep.error != 0 && keep.error != ENOENT) RaiseFileError(keep.error);
-  const platform::ReplaceAnswer answer =
-      platform::ReplaceFile(hostPath, bytes, keep, backupPath, oldBytes);
-  switch (answer.step) {
-    case platform::ReplaceStep::kNone:
-      return;
-    case platform::ReplaceStep::kTemporary:
-      lastFailure = ReplaceFailure::kFolder;
-      break;
-    case platform::ReplaceStep::kWrite:
-    case platform::ReplaceStep::kSync:
-      lastFailure = ReplaceFailure::kWrite;
-      break;
-    case platform::ReplaceStep::kOwner:
-      lastFailure = ReplaceFailure::kOwner;
-      break;
-    case platform::ReplaceStep::kBackup:
-      lastFailure = ReplaceFailure::kBackup;
-      break;
-    case platform::ReplaceStep::kRename:
-      lastFailure = ReplaceFailure::kRename;
-      break;
-  }
-  RaiseFileError(answer.error);
+StopSignalsHeld::StopSignalsHeld() {
+  platform::HoldStopSignals();
 }
 
-ReplaceFailure LastReplaceFailure() {
-  return lastFailure;
+StopSignalsHeld::~StopSignalsHeld() {
+  platform::ReleaseStopSignals();
+}
+
+bool StopSignalCame() {
+  return platform::StopSignalPending();
+}
+
+void IgnoreFileSizeAndPipeSignals() {
+  platform::IgnoreFileSizeAndPipeSignals();
+}
+
+void WorkAsOwnerOf(const std::string& hostFolder, const std::string& name) {
+  if (platform::EffectiveUser() != 0) return;
+  const platform::Opened folder = platform::OpenFolder(hostFolder);
+  if (folder.error != 0) RaiseFileError(folder.error);
+  platform::Stamp owner = platform::StampOf(folder.descriptor);
+  if (owner.error == 0 && owner.owner == 0) {
+    const platform::Stamp entry = platform::StampAt(folder.descriptor, name, false);
+    if (entry.error == 0) owner = entry;
+  }
+  platform::CloseDescriptor(folder.descriptor);
+  if (owner.error != 0) RaiseFileError(owner.error);
+  if (owner.owner == 0) return;
+  if (int error = platform::TakeIds(owner.owner, owner.group); error != 0) RaiseFileError(error);
+}
+
+FolderFile::FolderFile(const std::string& hostFolder, std::string name, std::string temporaryPrefix)
+    : name_(std::move(name)),
+      prefix_(std::move(temporaryPrefix)),
+      read_(std::make_unique<platform::Stamp>()) {
+  const platform::Opened folder = platform::OpenFolder(hostFolder);
+  if (folder.error != 0) RaiseFileError(folder.error);
+  folder_ = folder.descriptor;
+}
+
+FolderFile::~FolderFile() {
+  platform::CloseDescriptor(file_);
+  // Closing the folder lets go of the lock.
+  platform::CloseDescriptor(folder_);
+}
+
+FolderFile::Lock FolderFile::TakeLock(int waitMs) {
+  const std::int64_t deadline = platform::MonotonicNs() + waitMs * kMs;
+  for (;;) {
+    const int error = platform::TryLock(folder_);
+    if (error == 0) return Lock::kTaken;
+    if (error != EWOULDBLOCK) RaiseFileError(error);
+    if (platform::StopSignalPending()) return Lock::kInterrupted;
+    if (platform::MonotonicNs() >= deadline) return Lock::kBusy;
+    platform::Pause(20);
+  }
+}
+
+std::vector<std::string> FolderFile::Leftovers() const {
+  std::vector<std::string> names;
+  if (int error = platform::ListFolder(folder_, &names); error != 0) RaiseFileError(error);
+  std::erase_if(names, [&](const std::string& name) { return !IsLeftoverName(name, prefix_); });
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void FolderFile::RemoveLeftovers() {
+  for (const std::string& name : Leftovers()) {
+    if (int error = platform::RemoveInFolder(folder_, name); error != 0 && error != ENOENT) {
+      RaiseFileError(error);
+    }
+  }
+}
+
+FolderFile::Read FolderFile::ReadWhole(std::string& bytes) {
+  const std::int64_t deadline = platform::MonotonicNs() + kStillWithin;
+  for (;;) {
+    platform::CloseDescriptor(file_);
+    file_ = -1;
+    const platform::Opened opened = platform::OpenInFolder(folder_, name_);
+    if (opened.error == ENOENT) return Read::kMissing;
+    if (opened.error != 0) RaiseFileError(opened.error);
+    file_ = opened.descriptor;
+    platform::Stamp stamp = platform::StampOf(file_);
+    if (stamp.error != 0) RaiseFileError(stamp.error);
+    // A device or a FIFO reached through a name is no text file, and reading it may never end.
+    if (stamp.type != platform::FileType::kRegular) RaiseError(ErrorCode::kPathFileAccessError);
+    // Still for 200 ms, watched from now, unless it was already still before.
+    std::int64_t stillSince = platform::MonotonicNs();
+    while (RecentlyChanged(stamp) && platform::MonotonicNs() - stillSince < kStillFor) {
+      if (platform::MonotonicNs() >= deadline) return Read::kKeepsChanging;
+      platform::Pause(20);
+      const platform::Stamp now = platform::StampOf(file_);
+      if (now.error != 0) RaiseFileError(now.error);
+      if (now != stamp) {
+        stamp = now;
+        stillSince = platform::MonotonicNs();
+      }
+    }
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+      const platform::ReadAnswer answer =
+          platform::Read(file_, reinterpret_cast<unsigned char*>(buffer), sizeof buffer);
+      if (answer.error != 0) RaiseFileError(answer.error);
+      if (answer.count == 0) break;
+      bytes.append(buffer, answer.count);
+    }
+    // Read while it was being changed: read it again once it is still.
+    if (platform::StampOf(file_) == stamp &&
+        static_cast<std::int64_t>(bytes.size()) == stamp.size) {
+      *read_ = stamp;
+      return Read::kRead;
+    }
+    if (platform::MonotonicNs() >= deadline) return Read::kKeepsChanging;
+  }
+}
+
+ReplaceOutcome FolderFile::Replace(std::string_view bytes, const std::string& backupName) {
+  platform::ReplaceRequest request;
+  request.folder = folder_;
+  request.name = name_;
+  request.old = file_;
+  request.read = *read_;
+  request.backupName = backupName;
+  request.temporaryPrefix = prefix_;
+  const platform::ReplaceAnswer answer = platform::ReplaceInFolder(request, bytes);
+  ReplaceOutcome outcome;
+  outcome.step = StepOf(answer.step);
+  outcome.replaced = answer.replaced;
+  outcome.interrupted = answer.interrupted;
+  outcome.attribute = answer.attribute;
+  if (answer.error != 0) {
+    outcome.error = ErrorForSystemAnswer(answer.error, SystemStep::kWholeFile);
+    outcome.tooLarge = answer.error == EFBIG;
+  }
+  return outcome;
 }
 
 }  // namespace pellix

@@ -1,15 +1,23 @@
-// Whole text files by their host paths: their facts, their bytes, and replacing them safely (a
-// temporary file in the same folder, synced and renamed over the old one, the old one kept as a
-// backup, owner and mode kept). For programs that take real paths rather than DOS-style names.
+// Whole text files by their host paths: their facts, their bytes, and changing them safely, whole
+// or not at all, one writer at a time. For programs that take real paths rather than DOS-style
+// names.
 // Failures are run-time errors, as for every support operation; which errno means which error
 // is told by ErrorForSystemAnswer (SystemStep::kWholeFile).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "runtime/frame.h"
 
 namespace pellix {
+
+namespace platform {
+struct Stamp;
+}
 
 enum class PathKind { kMissing, kFile, kFolder, kOther };
 
@@ -28,14 +36,87 @@ std::string RealPath(const std::string& hostPath);
 // The whole bytes of a regular file.
 std::string ReadWholeFile(const std::string& hostPath);
 
-// Puts `bytes` in place of the file, keeping its owner and mode and keeping `oldBytes` as
-// `backupPath` first (none when empty); creates the file when nothing is there, with the mode a
-// new file gets. Nothing has changed when it raises an error.
-void ReplaceFileContents(const std::string& hostPath, std::string_view bytes,
-                         const std::string& backupPath, std::string_view oldBytes);
+// Stop signals (interrupt, terminate, hang-up, quit) held back while a change is made, so that
+// a change is never cut off between two of its steps: each step asks whether one came, and the
+// change ends there, whole or not at all. One that came is dropped when the hold ends.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld();
+  ~StopSignalsHeld();
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+};
+bool StopSignalCame();
 
-// Which step of the last failed replacement failed, for the message.
-enum class ReplaceFailure { kNone, kFolder, kWrite, kOwner, kBackup, kRename };
-ReplaceFailure LastReplaceFailure();
+// A write past the file-size limit, or to a pipe no one reads, fails as a write instead of
+// ending the process.
+void IgnoreFileSizeAndPipeSignals();
+
+// Run by the superuser, works from now on with the user and group of the folder's owner, or, in
+// a folder of the superuser's, of the owner of the entry `name` itself (a link is not followed)
+// when that is another user: nothing is then done there that this owner could not do. Nothing
+// changes for anyone else. Failures are run-time errors.
+void WorkAsOwnerOf(const std::string& hostFolder, const std::string& name);
+
+// The step of a replacement that failed.
+enum class ReplaceStep {
+  kNone,
+  kFolder,        // no new file could be made in the folder
+  kOwner,         // its owner, group or mode could not be kept
+  kAttribute,     // an extended attribute could not be kept
+  kWrite,         // the new file could not be written
+  kChanged,       // the file changed since it was read (or appeared, for a new one)
+  kBackup,        // the next backup could not be prepared
+  kRename,        // the new file could not be put in place
+  kBackupRename,  // the new file is in place; the old backup could not be replaced
+  kInterrupted,   // a stop signal came before the new file was in place
+};
+
+// What a replacement did.
+struct ReplaceOutcome {
+  ReplaceStep step = ReplaceStep::kNone;
+  ErrorCode error = ErrorCode::kPathFileAccessError;  // the failure as a run-time error
+  bool tooLarge = false;                              // a write passed the file-size limit
+  std::string attribute;                              // the attribute that could not be kept
+  bool replaced = false;                              // the new file is in place
+  bool interrupted = false;                           // a stop signal came after it was in place
+};
+
+// One file of a folder, every step made through the folder opened once, so that nothing swapped
+// in between two steps can redirect one: reading, the lock shared by every writer of the folder,
+// and replacing the file whole. Temporary files are named `temporaryPrefix` and 12 random
+// letters and digits.
+class FolderFile {
+ public:
+  // Opens the folder; failures are run-time errors.
+  FolderFile(const std::string& hostFolder, std::string name, std::string temporaryPrefix);
+  ~FolderFile();
+  FolderFile(const FolderFile&) = delete;
+  FolderFile& operator=(const FolderFile&) = delete;
+
+  // Takes the folder's writer lock, waiting for it at most `waitMs`.
+  enum class Lock { kTaken, kBusy, kInterrupted };
+  Lock TakeLock(int waitMs);
+
+  // Temporary files of this naming in the folder; under the lock they belong to no live writer.
+  std::vector<std::string> Leftovers() const;
+  void RemoveLeftovers();
+
+  // Reads the whole file once it has been still for 200 ms (a file just changed may be in the
+  // middle of being saved), at most 2 s. A file that is no regular file is a run-time error.
+  enum class Read { kRead, kMissing, kKeepsChanging };
+  Read ReadWhole(std::string& bytes);
+
+  // Puts `bytes` in place of the file read (or of none, when it was missing), keeping its owner,
+  // group, mode and extended attributes, and the old file as `backupName` when not empty.
+  ReplaceOutcome Replace(std::string_view bytes, const std::string& backupName);
+
+ private:
+  int folder_ = -1;
+  int file_ = -1;  // the file as read; -1 when missing
+  std::string name_;
+  std::string prefix_;
+  std::unique_ptr<platform::Stamp> read_;
+};
 
 }  // namespace pellix

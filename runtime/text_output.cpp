@@ -33,8 +33,9 @@ std::string SystemErrorText(int error) {
   return std::strerror(error);
 }
 
-std::string ReadAllInput() {
-  platform::HandleBytes input = platform::ReadAllOfHandle(platform::StandardHandle::kInput);
+std::string ReadAllInput(std::size_t limit) {
+  platform::HandleBytes input =
+      platform::ReadAllOfHandle(platform::StandardHandle::kInput, limit);
   if (input.error != 0) RaiseSystemError(input.error, SystemStep::kWholeFile);
   return std::move(input.bytes);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,8 @@ int OutputFailure();
 // The host's own words for an errno, for a message that ends a program.
 std::string SystemErrorText(int error);
 
-// All of standard input; a failed read is a run-time error.
-std::string ReadAllInput();
+// All of standard input, or its first `limit` bytes; a failed read is a run-time error.
+std::string ReadAllInput(std::size_t limit = SIZE_MAX);
 
 bool InputIsTerminal();
 bool OutputIsTerminal();

@@ -10,7 +10,7 @@ build=(cmake ninja-build g++ pkg-config libutf8proc-dev)
 package=("${build[@]}" dpkg-dev debhelper lintian file)
 all=("${package[@]}" clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
      libvterm-dev faketime bible-kjv fortune-mod clang-tidy cppcheck man-db groff-base
-     python3 bash-completion)
+     python3 bash-completion acl attr strace util-linux)
 
 case "${1:-all}" in
   build) packages=("${build[@]}") ;;

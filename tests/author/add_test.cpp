@@ -15,6 +15,13 @@
 namespace pellix::author {
 namespace {
 
+// Chinese characters, two cells each.
+std::string Chinese(int count) {
+  std::string text;
+  for (int k = 0; k < count; ++k) text += "\xE4\xB8\xAD";
+  return text;
+}
+
 using testing::RegularFile;
 using testing::RunPelltext;
 
@@ -116,6 +123,7 @@ TEST_F(AddTest, RefusesWhatWouldBreakTheFileAndChangesNothing) {
   folder.Write("PELLTEXT.DAT", before);
   folder.Write("odd/PELLTEXT.DAT", kHeader + "14 yellow\r\n1\r\nA\r\n@\r\n");
   folder.Write("junk/PELLTEXT.DAT", "not a verse file\n");
+  folder.Write("full/PELLTEXT.DAT", RegularFile(32767, 32767));
   struct Case {
     std::vector<std::string> arguments;
     std::string input;
@@ -144,6 +152,14 @@ TEST_F(AddTest, RefusesWhatWouldBreakTheFileAndChangesNothing) {
            Case{{"add", "nowhere/PELLTEXT.DAT"},
                 "text\n",
                 "pelltext: nowhere/PELLTEXT.DAT: File not found\n"},
+           Case{{"add", "--no-wrap"},
+                std::string(40000, 'x'),
+                "pelltext: line 1 of the verse is 40000 bytes long; pellix2 reads lines of at most "
+                "32767 bytes; nothing was changed\n"},
+           Case{{"add", "full"},
+                "text\n",
+                "pelltext: full/PELLTEXT.DAT: the file holds 32767 verses; pellix2 shows none "
+                "beyond verse 32767; nothing was changed\n"},
            Case{{"add", "--ref", "a\nb"},
                 "text\n",
                 "pelltext: the reference must be one line of text\nTry 'pelltext --help' for more "
@@ -158,6 +174,23 @@ TEST_F(AddTest, RefusesWhatWouldBreakTheFileAndChangesNothing) {
   EXPECT_EQ(testing::ReadFile(folder.path() / "PELLTEXT.DAT"), before);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "PELLTEXT.BAK"));
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "nowhere"));
+}
+
+// What check would say of the new verse is said as it is added.
+TEST_F(AddTest, WarnsOfWhatTheScreenWillNotShowAsTyped) {
+  folder.Write("PELLTEXT.DAT", RegularFile(1, 1));
+  testing::PelltextRun run = RunPelltext({"add"}, "ring\x07 the bell\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "PELLTEXT.DAT: verse 2 added, 1 line\n"
+            "PELLTEXT.DAT:8: warning: a bell character (0x07) sounds a tone instead of showing\n");
+  run = RunPelltext({"add", "--no-wrap"}, Chinese(44) + "\n");
+  EXPECT_EQ(run.out,
+            "PELLTEXT.DAT: verse 3 added, 1 line\n"
+            "PELLTEXT.DAT:10: warning: the line is 88 characters wide: on an 80-column screen it "
+            "wraps, in the middle of a word\n");
+  run = RunPelltext({"add"}, Chinese(44) + "\n");
+  EXPECT_EQ(run.out, "PELLTEXT.DAT: verse 4 added, 2 lines\n");
 }
 
 TEST(VerseLinesTest, WrapsAtBlanksWithinTheWidth) {
@@ -177,6 +210,8 @@ TEST(VerseLinesTest, WrapsAtBlanksWithinTheWidth) {
             4,
             {"\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9"}},
            {"x\r\ny\rz\n", 0, {"x", "y", "z"}},
+           {Chinese(44), 78, {Chinese(39), Chinese(5)}},
+           {Chinese(44), 0, {Chinese(44)}},
            {"\n\nx\n\n", 0, {"x"}},
        }) {
     SCOPED_TRACE(c.text);

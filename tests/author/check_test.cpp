@@ -13,6 +13,14 @@
 namespace pellix::author {
 namespace {
 
+// 44 Chinese characters: 88 cells on the screen.
+std::string Chinese(int count) {
+  std::string text;
+  for (int k = 0; k < count; ++k) text += "\xE4\xB8\xAD";
+  return text;
+}
+const std::string kChinese44 = Chinese(44);
+
 using testing::RegularFile;
 using testing::RunPelltext;
 
@@ -150,6 +158,10 @@ TEST_F(CheckTest, ProblemsOfEachKind) {
        kHeader + "14\r\n1\r\n" + std::string(81, 'w') + "\r\n@\r\n",
        0,
        {"5: warning: the line is 81 characters wide"}},
+      {"wide characters take two cells each",
+       kHeader + "14\r\n1\r\n" + kChinese44 + "\r\n@\r\n",
+       0,
+       {"5: warning: the line is 88 characters wide"}},
       {"line beyond what a string holds",
        kHeader + "14\r\n1\r\n" + std::string(32770, 'w') + "\r\n@\r\n",
        0,
@@ -273,6 +285,56 @@ TEST_F(CheckTest, FileThatCannotBeReadIsStatusTwo) {
   const testing::PelltextRun run = RunPelltext({"check", "dir"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "pelltext: dir/PELLTEXT.DAT: not a regular file\n");
+}
+
+// check and add agree with pellix2 about the folder: one pellix2 cannot be given by name is
+// told, with what works instead.
+TEST_F(CheckTest, FolderNamesPellix2CannotBeGiven) {
+  // A written full name past 128 characters.
+  std::string longName = "abcdefgh";
+  for (int k = 0; k < 14; ++k) longName += "/abcdefgh";
+  struct Case {
+    std::string folder;
+    std::string trouble;  // empty: pellix2 can be given the folder
+  };
+  for (const Case& c :
+       {Case{"ok", ""}, Case{"a.b.c", "Bad file name"}, Case{longName, "Bad file name"},
+        Case{"Twin", "the name leads to " + std::filesystem::canonical(folder.path()).string() +
+                         "/TWIN"}}) {
+    SCOPED_TRACE(c.folder);
+    folder.MakeDirectory(c.folder);
+    folder.MakeDirectory("TWIN");
+    const std::string warning =
+        c.trouble.empty()
+            ? std::string()
+            : c.folder + ": warning: pellix2 cannot be given this folder by name (" + c.trouble +
+                  "); run it from inside the folder: cd " + c.folder + " && pellix2\n";
+    testing::PelltextRun run = RunPelltext({"add", c.folder}, "Jesus wept.\n");
+    EXPECT_EQ(run.out, c.folder + "/PELLTEXT.DAT: created; verse 1 added, 1 line\n" + warning);
+    run = RunPelltext({"check", c.folder});
+    EXPECT_EQ(run.out, warning + c.folder +
+                           "/PELLTEXT.DAT: 1 verse found, count 1, colour 14 (yellow), NOCLS: no "
+                           "errors, no warnings\n");
+  }
+}
+
+// Temporary files a killed pelltext left: check tells of them, the next fix removes them.
+TEST_F(CheckTest, LeftoversOfAKilledRunAreToldAndThenRemoved) {
+  folder.Write("PELLTEXT.DAT", RegularFile(1, 1));
+  folder.Write(".pelltext-abcdefABC123", "half a file");
+  folder.Write(".pelltext-notours", "kept");
+  const std::string real = std::filesystem::canonical(folder.path()).string();
+  testing::PelltextRun run = RunPelltext({"check"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, real +
+                         "/.pelltext-abcdefABC123: warning: a temporary file of a pelltext that "
+                         "was stopped; the next fix or add in this folder removes it\n"
+                         "PELLTEXT.DAT: 1 verse found, count 1, colour 14 (yellow), NOCLS: no "
+                         "errors, no warnings\n");
+  run = RunPelltext({"fix"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / ".pelltext-abcdefABC123"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / ".pelltext-notours"));
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // pelltext fix: what it repairs and how it writes, what it refuses and what it leaves alone.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -19,9 +23,6 @@ namespace {
 
 using testing::RegularFile;
 using testing::RunPelltext;
-
-// The descriptor of the new file that a replacement writes, for failing its writes alone.
-int newFile = -1;
 
 const std::string kHeader = "PELLIX VERSE FILE 1.0\r\nNOCLS\r\n";
 
@@ -190,70 +191,256 @@ TEST_F(FixTest, ReadOnlyFileOrFolderOrAFailedStepChangesNothing) {
                          " is read-only" + hint);
   EXPECT_EQ(run.out, "");
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+}
 
+// The descriptor of the new file that a replacement writes, for failing its writes alone.
+int newFile = -1;
+void FailWritesOfTheNewFile() {
+  platform::systemCalls.openat = [](int folder, const char* name, int flags, mode_t mode) {
+    const int descriptor = platform::RealSystemCalls().openat(folder, name, flags, mode);
+    if ((flags & O_CREAT) != 0) newFile = descriptor;
+    return descriptor;
+  };
+}
+
+// The n-th call of an entry fails; the calls before it reach the host.
+int failAt = 0;
+int calls = 0;
+bool FailsNow() {
+  return ++calls == failAt;
+}
+
+// Every step of a change failing in turn through the system-call table: the file and the old
+// backup stay byte for byte as they were, no temporary file is left, and the message says what
+// failed and what changed.
+TEST_F(FixTest, EveryFailingStepChangesNothingAndSaysSo) {
+  const std::string before = RegularFile(3, 2);
+  const std::string oldBackup = "the backup before\r\n";
+  const std::string hint = "; nothing was changed\n";
+  using platform::RealSystemCalls;
+  using platform::systemCalls;
   struct Step {
     const char* name;
+    int failAt;
     void (*fail)();
     std::string message;
   };
   for (const Step& step : {
-           Step{"no room for a new file",
+           Step{"no new name can be drawn", 1,
                 [] {
-                  platform::systemCalls.mkstemp = [](char*) {
+                  systemCalls.getrandom = [](void*, std::size_t, unsigned) -> long {
+                    errno = ENOSYS;
+                    return -1;
+                  };
+                },
+                "cannot make a file in its folder: Path/File access error" + hint},
+           Step{"no room for a new file", 1,
+                [] {
+                  systemCalls.openat = [](int folder, const char* name, int flags, mode_t mode) {
+                    if ((flags & O_CREAT) == 0)
+                      return RealSystemCalls().openat(folder, name, flags, mode);
                     errno = EROFS;
                     return -1;
                   };
                 },
-                "cannot make a file in its folder: Permission denied"},
-           Step{"disk full",
+                "cannot make a file in its folder: Permission denied" + hint},
+           Step{"mode refused", 1,
                 [] {
-                  // Only the writes to the new file fail; the rest still reach the host.
-                  platform::systemCalls.mkstemp = [](char* pattern) {
-                    newFile = platform::RealSystemCalls().mkstemp(pattern);
-                    return newFile;
-                  };
-                  platform::systemCalls.write = [](int descriptor, const void* bytes,
-                                                   std::size_t count) -> long {
-                    if (descriptor != newFile) {
-                      return platform::RealSystemCalls().write(descriptor, bytes, count);
-                    }
-                    errno = ENOSPC;
+                  systemCalls.fchmod = [](int, mode_t) {
+                    errno = EPERM;
                     return -1;
                   };
                 },
-                "cannot write the new file: Disk full"},
-           Step{"sync fails",
+                "cannot keep its owner and mode: Permission denied" + hint},
+           Step{"attributes unreadable", 1,
                 [] {
-                  platform::systemCalls.fsync = [](int) {
+                  systemCalls.flistxattr = [](int, char*, std::size_t) -> long {
                     errno = EIO;
                     return -1;
                   };
                 },
-                "cannot write the new file: Path/File access error"},
-           Step{"rename fails",
+                "cannot keep its extended attributes: Path/File access error" + hint},
+           Step{"an attribute refused", 1,
                 [] {
-                  platform::systemCalls.rename = [](const char*, const char*) {
-                    errno = EXDEV;
+                  ASSERT_EQ(::setxattr("PELLTEXT.DAT", "user.origin", "church", 6, 0), 0);
+                  systemCalls.fsetxattr = [](int, const char*, const void*, std::size_t, int) {
+                    errno = ENOTSUP;
                     return -1;
                   };
                 },
-                "cannot keep the old file as PELLTEXT.BAK: Path/File access error"},
+                "cannot keep its extended attribute user.origin: Path/File access error" + hint},
+           Step{"disk full", 1,
+                [] {
+                  FailWritesOfTheNewFile();
+                  systemCalls.write = [](int descriptor, const void* bytes,
+                                         std::size_t count) -> long {
+                    if (descriptor != newFile)
+                      return RealSystemCalls().write(descriptor, bytes, count);
+                    errno = ENOSPC;
+                    return -1;
+                  };
+                },
+                "cannot write the new file: Disk full" + hint},
+           Step{"file size limit", 1,
+                [] {
+                  FailWritesOfTheNewFile();
+                  systemCalls.write = [](int descriptor, const void* bytes,
+                                         std::size_t count) -> long {
+                    if (descriptor != newFile)
+                      return RealSystemCalls().write(descriptor, bytes, count);
+                    errno = EFBIG;
+                    return -1;
+                  };
+                },
+                "cannot write the new file: File too large" + hint},
+           Step{"sync fails", 1,
+                [] {
+                  systemCalls.fsync = [](int) {
+                    errno = EIO;
+                    return -1;
+                  };
+                },
+                "cannot write the new file: Path/File access error" + hint},
+           Step{"the file changed meanwhile", 1,
+                [] {
+                  systemCalls.fstatat = [](int folder, const char* name, struct stat* status,
+                                           int flags) {
+                    const int answer = RealSystemCalls().fstatat(folder, name, status, flags);
+                    ++status->st_size;
+                    return answer;
+                  };
+                },
+                " changed while it was being read; nothing was changed; run the command again\n"},
+           Step{"no backup link", 1,
+                [] {
+                  systemCalls.linkat = [](int, const char*, int, const char*, int) {
+                    errno = EMLINK;
+                    return -1;
+                  };
+                },
+                "cannot keep the old file as PELLTEXT.BAK: Path/File access error" + hint},
+           Step{"the new file cannot be renamed", 1,
+                [] {
+                  systemCalls.renameat = [](int from, const char* a, int to, const char* b) {
+                    if (FailsNow()) {
+                      errno = EXDEV;
+                      return -1;
+                    }
+                    return RealSystemCalls().renameat(from, a, to, b);
+                  };
+                },
+                "cannot put the new file in place: Path/File access error" + hint},
+           Step{"the backup cannot be renamed", 2,
+                [] {
+                  systemCalls.renameat = [](int from, const char* a, int to, const char* b) {
+                    if (FailsNow()) {
+                      errno = EXDEV;
+                      return -1;
+                    }
+                    return RealSystemCalls().renameat(from, a, to, b);
+                  };
+                },
+                "the file was changed, but the old file could not be kept as PELLTEXT.BAK: "
+                "Path/File access error; PELLTEXT.BAK still holds the file as it was before the "
+                "last change\n"},
        }) {
     SCOPED_TRACE(step.name);
-    platform::ScopedSystemCalls calls;
-    step.fail();
-    run = RunPelltext({"fix"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "pelltext: PELLTEXT.DAT: " + step.message + hint);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(testing::ReadFile(File()), before);
-    EXPECT_FALSE(std::filesystem::exists(Backup()));
-    std::size_t entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-      (void)entry;
-      ++entries;
+    folder.Write("PELLTEXT.DAT", before);
+    folder.Write("PELLTEXT.BAK", oldBackup);
+    testing::PelltextRun run;
+    {
+      platform::ScopedSystemCalls saved;
+      failAt = step.failAt;
+      calls = 0;
+      step.fail();
+      run = RunPelltext({"fix"});
     }
-    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(run.status, 2);
+    const bool changed = step.failAt == 2;
+    EXPECT_EQ(run.err, "pelltext: PELLTEXT.DAT" + std::string(step.message[0] == ' ' ? "" : ": ") +
+                           step.message);
+    EXPECT_EQ(testing::ReadFile(File()), changed ? RegularFile(2, 2) : before);
+    EXPECT_EQ(testing::ReadFile(Backup()), oldBackup);
+    if (!changed) {
+      EXPECT_EQ(run.out, "");
+    }
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      entries.push_back(entry.path().filename().string());
+    }
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"PELLTEXT.BAK", "PELLTEXT.DAT"}));
+  }
+}
+
+// A stop signal arriving at each step of a change: before the new file is in place the change
+// ends with nothing changed and no temporary file; once it is in place, it says so.
+TEST_F(FixTest, AStopSignalAtEachStepEndsTheChangeWhole) {
+  const std::string before = RegularFile(3, 2);
+  using platform::RealSystemCalls;
+  using platform::systemCalls;
+  struct Step {
+    const char* name;
+    void (*signalAt)();
+    bool inPlace;
+  };
+  for (const Step& step : {
+           Step{"while the mode is set",
+                [] {
+                  systemCalls.fchmod = [](int descriptor, mode_t mode) {
+                    ::raise(SIGTERM);
+                    return RealSystemCalls().fchmod(descriptor, mode);
+                  };
+                },
+                false},
+           Step{"while it is synced",
+                [] {
+                  systemCalls.fsync = [](int descriptor) {
+                    ::raise(SIGINT);
+                    return RealSystemCalls().fsync(descriptor);
+                  };
+                },
+                false},
+           Step{"while the backup is linked",
+                [] {
+                  systemCalls.linkat = [](int from, const char* a, int to, const char* b, int f) {
+                    ::raise(SIGHUP);
+                    return RealSystemCalls().linkat(from, a, to, b, f);
+                  };
+                },
+                false},
+           Step{"while the new file is renamed into place",
+                [] {
+                  systemCalls.renameat = [](int from, const char* a, int to, const char* b) {
+                    ::raise(SIGQUIT);
+                    return RealSystemCalls().renameat(from, a, to, b);
+                  };
+                },
+                true},
+       }) {
+    SCOPED_TRACE(step.name);
+    folder.Write("PELLTEXT.DAT", before);
+    std::filesystem::remove(Backup());
+    testing::PelltextRun run;
+    {
+      platform::ScopedSystemCalls saved;
+      step.signalAt();
+      run = RunPelltext({"fix"});
+    }
+    if (step.inPlace) {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "pelltext: PELLTEXT.DAT: interrupted; the change is in place\n");
+      EXPECT_EQ(testing::ReadFile(File()), RegularFile(2, 2));
+      EXPECT_EQ(testing::ReadFile(Backup()), before);
+    } else {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err, "pelltext: PELLTEXT.DAT: interrupted; nothing was changed\n");
+      EXPECT_EQ(testing::ReadFile(File()), before);
+      EXPECT_FALSE(std::filesystem::exists(Backup()));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".pelltext-")) << entry.path();
+    }
   }
 }
 

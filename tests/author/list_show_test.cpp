@@ -145,7 +145,7 @@ TEST_F(ListShowTest, CommandLineMistakesAreStatusTwoWithAHint) {
        2,
        "",
        "pelltext: show takes a verse number or --at TIME, not both" + hint},
-      {{"--version"}, 0, "pelltext (PELLIX) 1.0\n", ""},
+      {{"--version"}, 0, "pelltext 1.0\n", ""},
       {{"check", "--", "PELLTEXT.DAT"},
        0,
        "PELLTEXT.DAT: 1 verse found, count 1, colour 14 (yellow), NOCLS: no errors, no warnings\n",

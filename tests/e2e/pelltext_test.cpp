@@ -2,10 +2,16 @@
 // checked, and the daily program showing the new verse on a terminal; list on a terminal cut to
 // its width, with no control byte of the file reaching the terminal.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/pty_harness.h"
@@ -120,6 +126,294 @@ TEST(PelltextEndToEnd, HelpAndCompletionKnowEveryCommand) {
                                     "/completion/pelltext; COMP_WORDS=(pelltext fix --d); "
                                     "COMP_CWORD=2; _pelltext; echo ${COMPREPLY[*]}'");
   EXPECT_EQ(completion.out, "--dry-run\n");
+}
+
+// ============================================================================================
+// The writer tried as users and attackers try it: racing writers and editors, signals, limits,
+// a stranger's links, attributes.
+// ============================================================================================
+
+// A regular verse file; each verse's line `padding` blanks longer than "Verse N".
+std::string VerseFile(int verses, std::size_t padding = 0) {
+  std::string file = "PELLIX VERSE FILE 1.0\r\nNOCLS\r\n14\r\n" + std::to_string(verses) + "\r\n";
+  const std::string blanks(padding, ' ');
+  for (int k = 1; k <= verses; ++k) file += "Verse " + std::to_string(k) + blanks + "\r\n@\r\n";
+  return file;
+}
+
+// Verses ended by "@" in a file, and whether its count line says as many.
+std::size_t VersesIn(const std::string& bytes) {
+  std::size_t verses = 0;
+  for (std::size_t at = bytes.find("\r\n@\r\n"); at != std::string::npos;
+       at = bytes.find("\r\n@\r\n", at + 1)) {
+    ++verses;
+  }
+  return verses;
+}
+
+bool CountAgrees(const std::string& bytes) {
+  const std::size_t verses = VersesIn(bytes);
+  return bytes.find("\r\n14\r\n" + std::to_string(verses) + "\r\n") != std::string::npos;
+}
+
+std::vector<std::string> Temporaries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".pelltext-")) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(PelltextWriter, WritersAtOnceLoseNoVerse) {
+  testing::TempDir folder;
+  folder.Write("PELLTEXT.DAT", VerseFile(1));
+  const std::string tool = Quoted(kPelltext);
+  const std::string dir = Quoted(folder.path().string());
+  constexpr int kWriters = 3;
+  constexpr int kRounds = 6;
+  std::string script;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    script += "(for r in $(seq " + std::to_string(kRounds) + "); do echo \"writer " +
+              std::to_string(writer) + " round $r\" | " + tool + " add " + dir +
+              " || echo FAILED; done) & ";
+  }
+  const ShellRun run = Shell(script + "wait");
+  EXPECT_EQ(run.out.find("FAILED"), std::string::npos) << run.out;
+  const std::string after = testing::ReadFile(folder.path() / "PELLTEXT.DAT");
+  EXPECT_EQ(VersesIn(after), 1u + kWriters * kRounds);
+  EXPECT_TRUE(CountAgrees(after));
+  // Every addition told is there, under the number told.
+  for (int writer = 0; writer < kWriters; ++writer) {
+    for (int round = 1; round <= kRounds; ++round) {
+      const std::string verse =
+          "writer " + std::to_string(writer) + " round " + std::to_string(round) + "\r\n@\r\n";
+      EXPECT_NE(after.find(verse), std::string::npos) << verse;
+    }
+  }
+  for (std::size_t verse = 2; verse <= 1 + kWriters * kRounds; ++verse) {
+    EXPECT_NE(run.out.find("verse " + std::to_string(verse) + " added"), std::string::npos)
+        << verse;
+  }
+  EXPECT_TRUE(Temporaries(folder.path()).empty());
+}
+
+// Verses ended by "@", whatever the line ends.
+std::size_t VersesAnyEnds(std::string bytes) {
+  std::erase(bytes, '\r');
+  std::size_t verses = 0;
+  for (std::size_t at = bytes.find("\n@\n"); at != std::string::npos;
+       at = bytes.find("\n@\n", at + 1)) {
+    ++verses;
+  }
+  return verses;
+}
+
+// An editor saving while add and fix run, in place (the file cut, then written in pieces) or by
+// renaming a new file over it: what the editor saved is never lost or cut, and the backup is
+// whole.
+TEST(PelltextWriter, AnEditorSavingMeanwhileIsNeverLost) {
+  testing::TempDir folder;
+  const std::filesystem::path file = folder.path() / "PELLTEXT.DAT";
+  std::string older = VerseFile(30000);
+  std::erase(older, '\r');  // line feeds alone: fix has work to do
+  const std::string saved = VerseFile(30100);
+  const std::string tool = Quoted(kPelltext);
+  const std::string dir = Quoted(folder.path().string());
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    folder.Write("PELLTEXT.DAT", older);
+    ::usleep(250000);  // still long enough to be read at once
+    std::thread writer([&] {
+      const std::string command =
+          round % 2 == 0 ? "echo 'added' | " + tool + " add " + dir : tool + " fix " + dir;
+      Shell("sleep 0.0" + std::to_string((round * 3) % 8) + "; " + command);
+    });
+    ::usleep(static_cast<useconds_t>(15000 * (round % 8)));
+    if (round % 4 < 2) {
+      // Cut, then written in pieces: each piece a write of its own, a moment apart.
+      std::FILE* out = std::fopen(file.c_str(), "r+");
+      ASSERT_NE(out, nullptr);
+      ASSERT_EQ(::ftruncate(::fileno(out), 0), 0);
+      for (std::size_t at = 0; at < saved.size(); at += 8192) {
+        const std::string piece = saved.substr(at, 8192);
+        std::fwrite(piece.data(), 1, piece.size(), out);
+        std::fflush(out);
+        ::usleep(1000);
+      }
+      std::fclose(out);
+    } else {
+      folder.Write("editor.tmp", saved);
+      std::filesystem::rename(folder.path() / "editor.tmp", file);
+    }
+    writer.join();
+    const std::string after = testing::ReadFile(file);
+    EXPECT_GE(VersesIn(after), 30100u);
+    EXPECT_NE(after.find("\r\nVerse 30100\r\n@\r\n"), std::string::npos);
+    EXPECT_TRUE(CountAgrees(after));
+    if (std::filesystem::exists(folder.path() / "PELLTEXT.BAK")) {
+      EXPECT_GE(VersesAnyEnds(testing::ReadFile(folder.path() / "PELLTEXT.BAK")), 30000u);
+    }
+    std::filesystem::remove(folder.path() / "PELLTEXT.BAK");
+  }
+  EXPECT_TRUE(Temporaries(folder.path()).empty());
+}
+
+// A stop signal at any moment of a change ends it with the old or the new file whole and no
+// temporary file; after SIGKILL, the next add removes what the killed one left.
+TEST(PelltextWriter, SignalsAtAnyMomentLeaveAWholeFile) {
+  testing::TempDir folder;
+  const std::filesystem::path file = folder.path() / "PELLTEXT.DAT";
+  const std::string before = VerseFile(5000, 1000);
+  const std::string tool = Quoted(kPelltext);
+  const std::string dir = Quoted(folder.path().string());
+  const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL};
+  for (int round = 0; round < 15; ++round) {
+    const int signal = kSignals[round % 5];
+    SCOPED_TRACE(std::to_string(round) + " signal " + std::to_string(signal));
+    folder.Write("PELLTEXT.DAT", before);
+    const ShellRun run = Shell("(echo 'late' | " + tool + " add " + dir + ") & sleep 0." +
+                               std::to_string(1 + round % 7) + "; kill -" + std::to_string(signal) +
+                               " $! 2>/dev/null; wait $!; echo status $?");
+    const std::string after = testing::ReadFile(file);
+    EXPECT_TRUE(after == before || VersesIn(after) == 5001u) << run.out;
+    EXPECT_TRUE(CountAgrees(after));
+    if (signal != SIGKILL) {
+      EXPECT_TRUE(Temporaries(folder.path()).empty()) << run.out;
+      const bool changed = after != before;
+      // Said which: the old file, status 2, or the new one, status 0.
+      if (run.out.find("interrupted") != std::string::npos) {
+        EXPECT_NE(run.out.find(changed ? "status 0" : "status 2"), std::string::npos) << run.out;
+      }
+    }
+  }
+  const ShellRun next = Shell("echo 'next' | " + tool + " add " + dir);
+  EXPECT_EQ(next.status, 0) << next.out << testing::ReadFile(file).size();
+  EXPECT_TRUE(Temporaries(folder.path()).empty());
+}
+
+// A file-size limit refuses the change and says so; a command that writes no file is not
+// touched by it.
+TEST(PelltextWriter, AFileSizeLimitRefusesTheChangeOnly) {
+  testing::TempDir folder;
+  const std::string before = VerseFile(200);
+  folder.Write("PELLTEXT.DAT", before);
+  const std::string tool = Quoted(kPelltext);
+  const std::string dir = Quoted(folder.path().string());
+  ShellRun run = Shell("echo 'more' | prlimit --fsize=1000 " + tool + " add " + dir);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "pelltext: " + folder.path().string() +
+                         "/PELLTEXT.DAT: cannot write the new file: File too large; nothing was "
+                         "changed\n");
+  EXPECT_EQ(testing::ReadFile(folder.path() / "PELLTEXT.DAT"), before);
+  EXPECT_TRUE(Temporaries(folder.path()).empty());
+  run = Shell("prlimit --fsize=100 " + tool + " check " + dir + " >/dev/null");
+  EXPECT_EQ(run.status, 0) << run.out;
+}
+
+TEST(PelltextWriter, EndlessStandardInputIsRefused) {
+  testing::TempDir folder;
+  const ShellRun run = Shell("yes | prlimit --as=200000000 " + Quoted(kPelltext) + " add " +
+                             Quoted(folder.path().string()));
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.out.find("more than 1 MiB"), std::string::npos) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "PELLTEXT.DAT"));
+}
+
+// Each rename failing in turn, in the host itself: the new file (nothing changed), then the
+// backup (the file changed, the old backup kept and named).
+TEST(PelltextWriter, RenamesFailingOneByOne) {
+  testing::TempDir folder;
+  const std::string before = VerseFile(2);
+  const std::string tool = Quoted(kPelltext);
+  const std::string dir = Quoted(folder.path().string());
+  for (int failing = 1; failing <= 2; ++failing) {
+    SCOPED_TRACE(failing);
+    folder.Write("PELLTEXT.DAT", before);
+    folder.Write("PELLTEXT.BAK", "old backup\r\n");
+    const ShellRun run = Shell(
+        "echo 'more' | strace -qq -o /dev/null -e trace=renameat,renameat2 "
+        "-e inject=renameat,renameat2:error=EXDEV:when=" +
+        std::to_string(failing) + " " + tool + " add " + dir);
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_EQ(testing::ReadFile(folder.path() / "PELLTEXT.BAK"), "old backup\r\n");
+    const std::string after = testing::ReadFile(folder.path() / "PELLTEXT.DAT");
+    if (failing == 1) {
+      EXPECT_EQ(after, before);
+      EXPECT_NE(run.out.find("cannot put the new file in place"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("nothing was changed"), std::string::npos) << run.out;
+    } else {
+      EXPECT_EQ(VersesIn(after), 3u);
+      EXPECT_NE(run.out.find("PELLTEXT.BAK still holds the file as it was before"),
+                std::string::npos)
+          << run.out;
+    }
+    EXPECT_TRUE(Temporaries(folder.path()).empty());
+  }
+}
+
+// Extended attributes and a POSIX ACL (a partner's write access) survive add and fix.
+TEST(PelltextWriter, AttributesAndAnAclSurvive) {
+  testing::TempDir folder;
+  folder.Write("PELLTEXT.DAT", VerseFile(2) + "not ended\r\n");
+  const std::string file = Quoted((folder.path() / "PELLTEXT.DAT").string());
+  const ShellRun set =
+      Shell("setfattr -n user.origin -v church " + file + " && setfacl -m u:nobody:rw " + file);
+  if (set.status != 0) GTEST_SKIP() << "no extended attributes here: " << set.out;
+  const std::string tool = Quoted(kPelltext);
+  const std::string dir = Quoted(folder.path().string());
+  for (const std::string& command :
+       {"echo 'more' | " + tool + " add " + dir, tool + " fix " + dir}) {
+    SCOPED_TRACE(command);
+    const ShellRun run = Shell(command);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(Shell("getfattr --absolute-names --only-values -n user.origin " + file).out,
+              "church");
+    EXPECT_NE(Shell("getfacl -p " + file).out.find("user:nobody:rw-"), std::string::npos);
+  }
+}
+
+// Run by root in a folder of another user's, pelltext can do nothing there that user could
+// not: a link to a file of root's is refused, and what it makes is that user's.
+TEST(PelltextWriter, RootWorksWithTheFolderOwnersRights) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  testing::TempDir folder;
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  folder.MakeDirectory("root-only");
+  ASSERT_EQ(::chmod((folder.path() / "root-only").c_str(), 0700), 0);
+  const std::filesystem::path secret = folder.Write("root-only/secret", VerseFile(1));
+  folder.MakeDirectory("nobody");
+  const std::filesystem::path theirs = folder.path() / "nobody";
+  ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+  std::filesystem::create_symlink(secret, theirs / "PELLTEXT.DAT");
+  const std::string tool = Quoted(kPelltext);
+  ShellRun run = Shell("echo 'planted' | " + tool + " add " + Quoted(theirs.string()));
+  EXPECT_EQ(run.status, 2) << run.out;
+  EXPECT_NE(run.out.find("nothing was changed"), std::string::npos) << run.out;
+  EXPECT_EQ(testing::ReadFile(secret), VerseFile(1));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "root-only" / "secret.BAK"));
+
+  std::filesystem::remove(theirs / "PELLTEXT.DAT");
+  run = Shell("echo 'theirs' | " + tool + " add " + Quoted(theirs.string()));
+  EXPECT_EQ(run.status, 0) << run.out;
+  struct stat status {};
+  ASSERT_EQ(::stat((theirs / "PELLTEXT.DAT").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+}
+
+// A 200 MB file is checked under a memory ceiling.
+TEST(PelltextWriter, ALargeFileUnderAMemoryCeiling) {
+  testing::TempDir folder;
+  {
+    std::ofstream out(folder.path() / "PELLTEXT.DAT", std::ios::binary);
+    const std::string line(98, 'x');
+    out << "PELLIX VERSE FILE 1.0\r\nNOCLS\r\n14\r\n1\r\n";
+    for (int k = 0; k < 2000000; ++k) out << line << "\r\n";
+    out << "@\r\n";
+  }
+  const ShellRun run = Shell("prlimit --as=1200000000 " + Quoted(kPelltext) + " check " +
+                             Quoted(folder.path().string()) + " | tail -1");
+  EXPECT_NE(run.out.find("1 verse found, count 1"), std::string::npos) << run.out;
 }
 
 }  // namespace

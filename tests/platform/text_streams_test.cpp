@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -49,15 +50,24 @@ class TextStreamsTest : public ::testing::Test {
 TEST_F(TextStreamsTest, StandardInputIsReadToItsEnd) {
   input = std::string(70000, 'v') + "\r\n@\r\n";
   interruptions = 3;
-  const HandleBytes all = ReadAllOfHandle(StandardHandle::kInput);
+  const HandleBytes all = ReadAllOfHandle(StandardHandle::kInput, SIZE_MAX);
   EXPECT_EQ(all.error, 0);
   EXPECT_EQ(all.bytes, input);
+}
+
+// Endless input is never read past the limit.
+TEST_F(TextStreamsTest, ReadingStopsAtTheLimit) {
+  input = std::string(1000, 'y');
+  const HandleBytes some = ReadAllOfHandle(StandardHandle::kInput, 100);
+  EXPECT_EQ(some.error, 0);
+  EXPECT_EQ(some.bytes, input.substr(0, 100));
+  EXPECT_EQ(at, 100u);
 }
 
 TEST_F(TextStreamsTest, AReadErrorIsToldWithWhatCameBefore) {
   input = "first line\r\nsecond";
   failure = EIO;
-  const HandleBytes all = ReadAllOfHandle(StandardHandle::kInput);
+  const HandleBytes all = ReadAllOfHandle(StandardHandle::kInput, SIZE_MAX);
   EXPECT_EQ(all.error, EIO);
   EXPECT_EQ(all.bytes, "first l");
 }

@@ -1,5 +1,6 @@
-// Whole files by host path, the entry a folder name finds, and the console's glyph view of
-// a string: the services the author's tool reaches the host through.
+// Whole files by host path, a file of a folder changed through the folder, the width of a text,
+// and the console's glyph view of a string: the services the author's tool reaches the host
+// through. (Bytes in memory read as a channel are tried with the other byte sources.)
 #include "runtime/file_replace.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 #include <string>
 
 #include "runtime/frame.h"
+#include "runtime/numeric_fields.h"
 #include "runtime/text_input.h"
 #include "runtime/text_output.h"
+#include "runtime/text_width.h"
 #include "tests/support/runtime_error.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,10 +35,27 @@ TEST(WholeFileTest, FactsBytesAndReplacement) {
   EXPECT_RUNTIME_ERROR(ReadWholeFile((folder.path() / "none").string()), 53);
   EXPECT_RUNTIME_ERROR(ReadWholeFile((folder.path() / "sub").string()), 75);
   EXPECT_RUNTIME_ERROR(ReadWholeFile("/dev/zero"), 75);
+}
 
+// A file of a folder, changed through the folder: mode and backup kept, a new file made only
+// where nothing is, one writer at a time, and the leftovers of a stopped writer found by name.
+TEST(FolderFileTest, ReplacesWholeUnderTheLock) {
+  testing::TempDir folder;
+  const std::filesystem::path file = folder.Write("a.txt", std::string("x\0y", 3));
   ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
-  ReplaceFileContents(file.string(), "new", (folder.path() / "a.bak").string(),
-                      std::string("x\0y", 3));
+  const std::string path = folder.path().string();
+  {
+    FolderFile changing(path, "a.txt", ".t-");
+    EXPECT_EQ(changing.TakeLock(0), FolderFile::Lock::kTaken);
+    FolderFile other(path, "a.txt", ".t-");
+    EXPECT_EQ(other.TakeLock(50), FolderFile::Lock::kBusy);
+    std::string bytes;
+    ASSERT_EQ(changing.ReadWhole(bytes), FolderFile::Read::kRead);
+    EXPECT_EQ(bytes, std::string("x\0y", 3));
+    const ReplaceOutcome outcome = changing.Replace("new", "a.bak");
+    EXPECT_EQ(outcome.step, ReplaceStep::kNone);
+    EXPECT_TRUE(outcome.replaced);
+  }
   EXPECT_EQ(testing::ReadFile(file), "new");
   EXPECT_EQ(testing::ReadFile(folder.path() / "a.bak"), std::string("x\0y", 3));
   struct stat status {};
@@ -43,10 +63,36 @@ TEST(WholeFileTest, FactsBytesAndReplacement) {
   EXPECT_EQ(status.st_mode & 07777, 0604u);
 
   // A new file is made only where nothing is.
-  const std::filesystem::path fresh = folder.path() / "fresh.txt";
-  ReplaceFileContents(fresh.string(), "one", "", "");
-  EXPECT_EQ(testing::ReadFile(fresh), "one");
-  EXPECT_EQ(LastReplaceFailure(), ReplaceFailure::kNone);
+  FolderFile fresh(path, "fresh.txt", ".t-");
+  std::string none;
+  ASSERT_EQ(fresh.ReadWhole(none), FolderFile::Read::kMissing);
+  folder.Write("fresh.txt", "someone else's");
+  EXPECT_EQ(fresh.Replace("one", "").step, ReplaceStep::kChanged);
+  EXPECT_EQ(testing::ReadFile(folder.path() / "fresh.txt"), "someone else's");
+
+  folder.Write(".t-abcdefABC123", "");
+  folder.Write(".t-short", "");
+  EXPECT_EQ(fresh.Leftovers(), std::vector<std::string>{".t-abcdefABC123"});
+  fresh.RemoveLeftovers();
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / ".t-abcdefABC123"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / ".t-short"));
+}
+
+// One width rule: cells as the console draws them.
+TEST(ScreenWidthTest, CellsAsTheConsoleDrawsThem) {
+  std::string chinese;
+  for (int k = 0; k < 44; ++k) chinese += "\xE4\xB8\xAD";  // 中
+  struct Case {
+    std::string text;
+    std::size_t width;
+  };
+  for (const Case& c :
+       {Case{"plain", 5}, Case{"a\tb", 9}, Case{chinese, 88}, Case{"e\xCC\x81", 1},
+        Case{"\a\x0B\x0C\x1C\x1F", 0}, Case{"long line\nab", 9}, Case{"\x82\x01", 2}}) {
+    EXPECT_EQ(ScreenWidth(c.text), c.width) << c.text;
+  }
+  EXPECT_EQ(BytesWithin(chinese, 5), 6u);
+  EXPECT_EQ(BytesWithin("abc", 2), 2u);
 }
 
 TEST(FolderEntryTest, FoundAsOpeningFindsAName) {
