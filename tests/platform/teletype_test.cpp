@@ -10,39 +10,22 @@
 #include <vector>
 
 #include "platform/system_calls.h"
+#include "tests/support/caught_output.h"
 
 namespace pellix::platform {
 namespace {
 
-std::string written;
-std::vector<long> sleptMs;
-
-class TeletypeTest : public ::testing::Test {
- protected:
-  TeletypeTest() {
-    written.clear();
-    sleptMs.clear();
-    systemCalls.write = [](int, const void* bytes, std::size_t count) {
-      written.append(static_cast<const char*>(bytes), count);
-      return static_cast<long>(count);
-    };
-    systemCalls.nanosleep = [](const timespec* wanted, timespec*) {
-      sleptMs.push_back(wanted->tv_sec * 1000 + wanted->tv_nsec / 1'000'000);
-      return 0;
-    };
-  }
-
-  ScopedSystemCalls calls;
-};
+using testing::CaughtOutputTest;
+class TeletypeTest : public CaughtOutputTest {};
 
 // What a teletype of 10 columns and 4 rows sends for the console's calls.
 std::string Sent(const std::function<void(Teletype&)>& calls) {
-  written.clear();
+  CaughtOutputTest::written.clear();
   {
     Teletype teletype(1, 10, 4, "\r\n");
     calls(teletype);
   }
-  return written;
+  return CaughtOutputTest::written;
 }
 
 TEST_F(TeletypeTest, OnlyTheConsolesNewLinesBecomeLineEnds) {

@@ -9,35 +9,18 @@
 #include <vector>
 
 #include "platform/system_calls.h"
+#include "tests/support/caught_output.h"
 
 namespace pellix::platform {
 namespace {
 
-std::string written;
-std::vector<long> sleptMs;
-
-class TerminalScreenTest : public ::testing::Test {
- protected:
-  TerminalScreenTest() {
-    written.clear();
-    sleptMs.clear();
-    systemCalls.write = [](int, const void* bytes, std::size_t count) {
-      written.append(static_cast<const char*>(bytes), count);
-      return static_cast<long>(count);
-    };
-    systemCalls.nanosleep = [](const timespec* wanted, timespec*) {
-      sleptMs.push_back(wanted->tv_sec * 1000 + wanted->tv_nsec / 1'000'000);
-      return 0;
-    };
-  }
-
-  ScopedSystemCalls calls;
-};
+using testing::CaughtOutputTest;
+class TerminalScreenTest : public CaughtOutputTest {};
 
 // The bytes of a scroll of the whole region and a row drawn after it, on a screen of 4 rows
 // shown from the terminal's row `firstRow` (0-based).
 std::string ScrollAndDraw(int firstRow) {
-  written.clear();
+  CaughtOutputTest::written.clear();
   {
     TerminalScreen screen(1, 10, 4, firstRow, "\n", true);
     screen.ScrollUp(0, 2, 1, 0x07);
@@ -45,7 +28,7 @@ std::string ScrollAndDraw(int firstRow) {
     screen.SetCursor(2, 3);
     screen.EndUpdate();
   }
-  return written;
+  return CaughtOutputTest::written;
 }
 
 TEST_F(TerminalScreenTest, ATallerTerminalShowsTheScreenInItsBottomRows) {
