@@ -34,8 +34,7 @@ std::string SystemErrorText(int error) {
 }
 
 std::string ReadAllInput(std::size_t limit) {
-  platform::HandleBytes input =
-      platform::ReadAllOfHandle(platform::StandardHandle::kInput, limit);
+  platform::HandleBytes input = platform::ReadAllOfHandle(platform::StandardHandle::kInput, limit);
   if (input.error != 0) RaiseSystemError(input.error, SystemStep::kWholeFile);
   return std::move(input.bytes);
 }
