@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "author/survey.h"
+#include "runtime/ascii.h"
+#include "runtime/byte_source.h"
 #include "runtime/text_width.h"
 #include "versefile/verse_file.h"
 
 namespace pellix::author {
 namespace {
 
-constexpr char kEndOfFileByte = 0x1A;
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -53,19 +54,12 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string ToUpper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // Line 1 as it would be with the mistakes an editor makes easily undone.
 std::string MendedSignature(std::string line) {
   line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
   if (line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
   line.erase(line.find_last_not_of(" \t") + 1);
-  return ToUpper(line);
+  return AsciiUpper(line);
 }
 
 // Replaces line `line` (1-based) of text whose lines all end in CR LF.
@@ -97,7 +91,7 @@ void SetCount(Repair& repair, std::size_t live, std::size_t verses) {
 
 Repair RepairText(std::string_view bytes) {
   Repair repair;
-  const std::size_t end = std::min(bytes.find(kEndOfFileByte), bytes.size());
+  const std::size_t end = std::min(bytes.find(static_cast<char>(kEndOfFileByte)), bytes.size());
   const std::string_view tail = bytes.substr(end);
   SplitText split = Split(bytes.substr(0, end));
   if (split.lines.empty()) {
@@ -148,7 +142,7 @@ Repair RepairText(std::string_view bytes) {
 Repair AppendVerse(std::string_view bytes, const std::vector<std::string>& verseLines) {
   Repair repair = RepairText(bytes);
   if (repair.refused) return repair;
-  const std::size_t end = std::min(repair.bytes.find(kEndOfFileByte), repair.bytes.size());
+  const std::size_t end = std::min(repair.bytes.find(static_cast<char>(kEndOfFileByte)), repair.bytes.size());
   const std::string tail = repair.bytes.substr(end);
   std::string text = repair.bytes.substr(0, end);
   const Survey survey = SurveyBytes(text);

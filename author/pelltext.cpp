@@ -13,6 +13,7 @@
 #include "author/fix.h"
 #include "author/survey.h"
 #include "author/verse_path.h"
+#include "runtime/byte_source.h"
 #include "runtime/file_replace.h"
 #include "runtime/frame.h"
 #include "runtime/random.h"
@@ -105,8 +106,43 @@ struct Job {
   VerseFile file;
   std::optional<std::string> number;  // show's verse number
   std::unique_ptr<FolderFile> folder;
-  std::string bytes;  // the file as read
+  std::string bytes;  // the file as read, by the commands that change it
 };
+
+// The verse file's bytes read through its opened folder, a block at a time.
+class OpenedBytes : public FileBytes {
+ public:
+  explicit OpenedBytes(FolderFile& folder) : folder_(folder) {}
+  std::size_t Size() const override { return static_cast<std::size_t>(folder_.Size()); }
+  std::size_t ReadAt(std::size_t offset, char* into, std::size_t room) override {
+    std::size_t got = 0;
+    // Short reads are read on: only the end of the file gives fewer bytes.
+    while (got < room) {
+      const std::size_t piece = folder_.ReadAt(offset + got, into + got, room - got);
+      if (piece == 0) break;
+      got += piece;
+    }
+    return got;
+  }
+
+ private:
+  FolderFile& folder_;
+};
+
+constexpr int kSurveyRounds = 4;
+
+// The survey of the verse file as it stands still: one made while it changed is made again.
+// None, with `status` set, when it keeps changing.
+std::optional<Survey> SurveyOf(Job& job, const SurveyKeeps& keeps, int& status) {
+  for (int round = 0; round < kSurveyRounds; ++round) {
+    OpenedBytes bytes(*job.folder);
+    Survey survey = SurveyFile(bytes, keeps);
+    if (job.folder->Unchanged()) return survey;
+    if (job.folder->Open() != FolderFile::Read::kRead) break;
+  }
+  status = Fail(job.file.shown + " keeps changing; run the command again");
+  return std::nullopt;
+}
 
 void PrintProblems(const VerseFile& file, const Survey& survey, bool errorsOnly) {
   for (const Problem& problem : survey.problems) {
@@ -114,10 +150,15 @@ void PrintProblems(const VerseFile& file, const Survey& survey, bool errorsOnly)
     Out(file.shown + ":" + std::to_string(problem.line) + ": " +
         (problem.severity == Severity::kError ? "error: " : "warning: ") + problem.text + "\n");
   }
+  // Every error is kept; of millions of warnings, the first ones tell what to mend.
+  if (const std::size_t omitted = survey.OmittedWarnings(); !errorsOnly && omitted > 0) {
+    Out(file.shown + ": " + Plural(omitted, "more warning", "more warnings") +
+        " not listed: only the first " + std::to_string(kKeptWarnings) + " are\n");
+  }
 }
 
 std::string SummaryLine(const VerseFile& file, const Survey& survey) {
-  std::string line = file.shown + ": " + Plural(survey.verses.size(), "verse", "verses") + " found";
+  std::string line = file.shown + ": " + Plural(survey.verseCount, "verse", "verses") + " found";
   if (survey.HeaderRead()) {
     line += ", count " + (survey.count ? std::to_string(*survey.count) : std::string("unreadable"));
   }
@@ -254,7 +295,9 @@ int OpenVerseFile(Job& job, bool mayBeMissing, bool changes,
     if (auto error = Attempt([&] { job.folder->RemoveLeftovers(); })) return refuse(*error);
   }
   FolderFile::Read read = FolderFile::Read::kMissing;
-  if (auto error = Attempt([&] { read = job.folder->ReadWhole(job.bytes); })) {
+  // A command that only reads the file reads it a block at a time as it goes.
+  if (auto error = Attempt(
+          [&] { read = changes ? job.folder->ReadWhole(job.bytes) : job.folder->Open(); })) {
     return Fail(file.shown + ": cannot read the file: " + ErrorText(*error) + nothing);
   }
   if (read == FolderFile::Read::kKeepsChanging) {
@@ -298,7 +341,10 @@ void PrintFolderNameTrouble(const Job& job) {
 
 int Check(Job& job) {
   const VerseFile& file = job.file;
-  const Survey survey = SurveyBytes(job.bytes);
+  int status = kDone;
+  const std::optional<Survey> surveyed = SurveyOf(job, {}, status);
+  if (!surveyed) return status;
+  const Survey& survey = *surveyed;
   PrintProblems(file, survey, false);
   std::vector<std::string> leftovers;
   if (!Attempt([&] { leftovers = job.folder->Leftovers(); })) {
@@ -354,7 +400,7 @@ std::optional<std::vector<std::string>> VerseToAdd(const CommandLine& line, int&
         "changed");
     return std::nullopt;
   }
-  if (text.find('\0') != std::string::npos || text.find('\x1A') != std::string::npos) {
+  if (text.find('\0') != std::string::npos || text.find(static_cast<char>(kEndOfFileByte)) != std::string::npos) {
     status = Fail("the verse holds a NUL or Ctrl-Z byte, which pellix2 would drop or stop at");
     return std::nullopt;
   }
@@ -437,19 +483,23 @@ int Add(Job& job) {
 
 int List(Job& job) {
   const VerseFile& file = job.file;
-  const Survey survey = SurveyBytes(job.bytes);
-  if (!survey.HeaderRead()) {
-    PrintProblems(file, survey, true);
+  int status = kDone;
+  // The number of verses sets the width of the numbers: it is known after a first reading.
+  const std::optional<Survey> counted = SurveyOf(job, {}, status);
+  if (!counted) return status;
+  if (!counted->HeaderRead()) {
+    PrintProblems(file, *counted, true);
     return kErrorsFound;
   }
   const bool terminal = OutputIsTerminal();
   const int columns = terminal ? OutputColumns() : 0;
-  const std::size_t width = std::to_string(survey.verses.size()).size();
-  for (std::size_t k = 0; k < survey.verses.size(); ++k) {
-    std::string number = std::to_string(k + 1);
+  const std::size_t width = std::to_string(counted->verseCount).size();
+  SurveyKeeps keeps;
+  keeps.onVerse = [&](std::size_t k, const Verse& verse) {
+    if (k > counted->verseCount) return;
+    std::string number = std::to_string(k);
     std::string text = std::string(width - number.size(), ' ') + number + "  ";
-    std::string first =
-        survey.verses[k].lines.empty() ? std::string() : survey.verses[k].lines.front().text;
+    std::string first = verse.lines.empty() ? std::string() : verse.lines.front().text;
     if (terminal) {
       std::replace(first.begin(), first.end(), '\t', ' ');
       text += GlyphText(first);
@@ -460,7 +510,9 @@ int List(Job& job) {
       text += first;
     }
     Out(text + "\n");
-  }
+  };
+  OpenedBytes bytes(*job.folder);
+  SurveyFile(bytes, keeps);
   return kDone;
 }
 
@@ -473,10 +525,33 @@ int Show(Job& job) {
   const VerseFile& file = job.file;
   const CommandLine& line = job.line;
   const std::optional<std::string>& number = job.number;
-  const Survey survey = SurveyBytes(job.bytes);
+  std::optional<TimeOfDayText> time;
+  std::size_t chosen = 0;
   if (line.at) {
-    const std::optional<TimeOfDayText> time = ParseTimeOfDay(*line.at);
+    time = ParseTimeOfDay(*line.at);
     if (!time) return UsageError("'" + *line.at + "' is no time of day HH:MM[:SS[.hh]]");
+  } else {
+    if (!number) return UsageError("show needs a verse number or --at TIME");
+    for (char c : *number) {
+      if (c < '0' || c > '9' || chosen > 1000000)
+        return UsageError("'" + *number + "' is no verse number");
+      chosen = chosen * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (number->empty() || chosen == 0) return UsageError("'" + *number + "' is no verse number");
+  }
+  // Only the verse shown is kept; at a time of day, it is known once the count is read.
+  std::optional<std::vector<ReadLineAt>> kept;
+  std::optional<std::size_t> wanted;
+  if (!line.at) wanted = chosen;
+  SurveyKeeps keeps;
+  keeps.onVerse = [&](std::size_t k, const Verse& verse) {
+    if (wanted && k == *wanted) kept = verse.lines;
+  };
+  int status = kDone;
+  std::optional<Survey> surveyed = SurveyOf(job, {}, status);
+  if (!surveyed) return status;
+  const Survey& survey = *surveyed;
+  if (line.at) {
     const bool headerShows = survey.HeaderRead() && survey.signatureOk && survey.color &&
                              verse_file::IsColor(*survey.color) && survey.count &&
                              verse_file::IsVerseCount(*survey.count);
@@ -488,33 +563,29 @@ int Show(Job& job) {
     const std::int16_t verse =
         VerseAtTime(*survey.count, time->hours, time->minutes, time->seconds, time->hundredths);
     Out("verse " + std::to_string(verse) + " of " + std::to_string(*survey.count) + "\n");
-    const auto index = static_cast<std::size_t>(verse - 1);
-    if (index < survey.verses.size()) {
-      PrintVerse(survey.verses[index].lines);
+    if (static_cast<std::size_t>(verse) <= survey.verseCount) {
+      wanted = static_cast<std::size_t>(verse);
+      OpenedBytes bytes(*job.folder);
+      SurveyFile(bytes, keeps);
+      PrintVerse(kept.value_or(std::vector<ReadLineAt>()));
       return kDone;
     }
     Out(file.shown + ": verse " + std::to_string(verse) +
         " is not ended by an \"@\" line: pellix2 shows an error message instead\n");
     return kErrorsFound;
   }
-  if (!number) return UsageError("show needs a verse number or --at TIME");
-  std::size_t chosen = 0;
-  for (char c : *number) {
-    if (c < '0' || c > '9' || chosen > 1000000)
-      return UsageError("'" + *number + "' is no verse number");
-    chosen = chosen * 10 + static_cast<std::size_t>(c - '0');
-  }
-  if (number->empty() || chosen == 0) return UsageError("'" + *number + "' is no verse number");
   if (!survey.HeaderRead()) {
     PrintProblems(file, survey, true);
     return kErrorsFound;
   }
-  if (chosen > survey.verses.size()) {
+  if (chosen > survey.verseCount) {
     Fail(file.shown + ": there is no verse " + std::to_string(chosen) + ": the file has " +
-         Plural(survey.verses.size(), "verse", "verses") + " ended by \"@\"");
+         Plural(survey.verseCount, "verse", "verses") + " ended by \"@\"");
     return kErrorsFound;
   }
-  PrintVerse(survey.verses[chosen - 1].lines);
+  OpenedBytes bytes(*job.folder);
+  SurveyFile(bytes, keeps);
+  PrintVerse(kept.value_or(std::vector<ReadLineAt>()));
   return kDone;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,21 +24,36 @@ struct Problem {
   std::string text;
 };
 
-// Lines as an editor counts them: LF, CR LF and a CR alone each end one.
+// A verse file's bytes, read a block at a time wherever asked: the survey keeps only a window of
+// them, never the whole file.
+class FileBytes {
+ public:
+  virtual ~FileBytes() = default;
+  virtual std::size_t Size() const = 0;
+  // Up to `room` bytes from `offset` into `into`; fewer only at the end. A failure raises a
+  // run-time error.
+  virtual std::size_t ReadAt(std::size_t offset, char* into, std::size_t room) = 0;
+  // All of the bytes when they are held in memory already.
+  virtual std::optional<std::string_view> Whole() const { return std::nullopt; }
+};
+
+// Lines as an editor counts them (LF, CR LF and a CR alone each end one), counted as the
+// offsets asked for go forward.
 class EditorLines {
  public:
   explicit EditorLines(std::string_view bytes);
+  ~EditorLines();
+  EditorLines(const EditorLines&) = delete;
+  EditorLines& operator=(const EditorLines&) = delete;
   // The line that holds the byte at `offset` (an offset at the very end: the last line).
-  std::size_t LineAt(std::size_t offset) const;
-  std::size_t StartOf(std::size_t line) const { return starts_[line - 1]; }
-  std::size_t count() const { return starts_.size(); }
-  bool IsLineStart(std::size_t offset) const;
+  std::size_t LineAt(std::size_t offset);
+  // The number of lines.
+  std::size_t count();
 
  private:
-  std::vector<std::size_t> starts_;
-  std::size_t size_;
+  struct Held;
+  std::unique_ptr<Held> held_;
 };
-
 // One line of the file as the run-time reads it.
 struct ReadLineAt {
   std::size_t offset;  // where its first byte lies in the file
@@ -68,18 +85,39 @@ struct Survey {
   std::size_t versesStart = 0;  // the same, for the verse walk
   // Line 4 holds the count and nothing else, on a line of its own.
   bool countOnOwnLine = false;
-  std::vector<Verse> verses;         // each ended by its terminator
-  std::vector<ReadLineAt> trailing;  // lines after the last terminator
-  std::vector<Problem> problems;     // in the order of their lines
+  std::size_t verseCount = 0;        // the verses ended by a terminator
+  std::vector<Verse> verses;         // each ended by its terminator, when kept
+  std::vector<ReadLineAt> trailing;  // lines after the last terminator, when kept
+  // Lines after the last terminator hold more than blanks.
+  bool unterminatedText = false;
+  // Every error and the first kKeptWarnings warnings, in the order of their lines.
+  std::vector<Problem> problems;
+  std::size_t errorCount = 0;
+  std::size_t warningCount = 0;  // all of them, also those not kept
 
   bool HeaderRead() const { return headerReads == 4; }
-  std::size_t ErrorCount() const;
-  std::size_t WarningCount() const;
-  // Lines after the last terminator hold more than blanks.
-  bool HasUnterminatedText() const;
+  std::size_t ErrorCount() const { return errorCount; }
+  std::size_t WarningCount() const { return warningCount; }
+  bool HasUnterminatedText() const { return unterminatedText; }
+  // Warnings found but not kept.
+  std::size_t OmittedWarnings() const;
 };
 
+// A file can hold millions of warnings: a survey keeps this many, the first in line order.
+inline constexpr std::size_t kKeptWarnings = 5000;
+
+// What a survey keeps of the verses beside the facts and problems.
+struct SurveyKeeps {
+  bool verses = false;  // every verse and the trailing lines, as read
+  // Told of each verse as it is ended by its terminator (1-based number, its lines).
+  std::function<void(std::size_t, const Verse&)> onVerse;
+};
+
+// A survey of bytes held in memory, keeping every verse.
 Survey SurveyBytes(std::string_view bytes);
+
+// A survey of a file read a block at a time.
+Survey SurveyFile(FileBytes& bytes, const SurveyKeeps& keeps);
 
 // "1 verse", "2 verses": the count with the word that goes with it.
 std::string Plural(std::size_t count, const char* one, const char* many);

@@ -173,31 +173,54 @@ void FolderFile::RemoveLeftovers() {
   }
 }
 
+FolderFile::Read FolderFile::Open() {
+  const std::int64_t deadline = platform::MonotonicNs() + kStillWithin;
+  platform::CloseDescriptor(file_);
+  file_ = -1;
+  const platform::Opened opened = platform::OpenInFolder(folder_, name_);
+  if (opened.error == ENOENT) return Read::kMissing;
+  if (opened.error != 0) RaiseFileError(opened.error);
+  file_ = opened.descriptor;
+  platform::Stamp stamp = platform::StampOf(file_);
+  if (stamp.error != 0) RaiseFileError(stamp.error);
+  // A device or a FIFO reached through a name is no text file, and reading it may never end.
+  if (stamp.type != platform::FileType::kRegular) RaiseError(ErrorCode::kPathFileAccessError);
+  // Still for 200 ms, watched from now, unless it was already still before.
+  std::int64_t stillSince = platform::MonotonicNs();
+  while (RecentlyChanged(stamp) && platform::MonotonicNs() - stillSince < kStillFor) {
+    if (platform::MonotonicNs() >= deadline) return Read::kKeepsChanging;
+    platform::Pause(20);
+    const platform::Stamp now = platform::StampOf(file_);
+    if (now.error != 0) RaiseFileError(now.error);
+    if (now != stamp) {
+      stamp = now;
+      stillSince = platform::MonotonicNs();
+    }
+  }
+  *read_ = stamp;
+  return Read::kRead;
+}
+
+std::uint64_t FolderFile::Size() const {
+  return static_cast<std::uint64_t>(read_->size);
+}
+
+std::size_t FolderFile::ReadAt(std::uint64_t offset, char* into, std::size_t room) {
+  const platform::ReadAnswer answer =
+      platform::ReadAt(file_, offset, reinterpret_cast<unsigned char*>(into), room);
+  if (answer.error != 0) RaiseFileError(answer.error);
+  return answer.count;
+}
+
+bool FolderFile::Unchanged() const {
+  return platform::StampOf(file_) == *read_;
+}
+
 FolderFile::Read FolderFile::ReadWhole(std::string& bytes) {
   const std::int64_t deadline = platform::MonotonicNs() + kStillWithin;
   for (;;) {
-    platform::CloseDescriptor(file_);
-    file_ = -1;
-    const platform::Opened opened = platform::OpenInFolder(folder_, name_);
-    if (opened.error == ENOENT) return Read::kMissing;
-    if (opened.error != 0) RaiseFileError(opened.error);
-    file_ = opened.descriptor;
-    platform::Stamp stamp = platform::StampOf(file_);
-    if (stamp.error != 0) RaiseFileError(stamp.error);
-    // A device or a FIFO reached through a name is no text file, and reading it may never end.
-    if (stamp.type != platform::FileType::kRegular) RaiseError(ErrorCode::kPathFileAccessError);
-    // Still for 200 ms, watched from now, unless it was already still before.
-    std::int64_t stillSince = platform::MonotonicNs();
-    while (RecentlyChanged(stamp) && platform::MonotonicNs() - stillSince < kStillFor) {
-      if (platform::MonotonicNs() >= deadline) return Read::kKeepsChanging;
-      platform::Pause(20);
-      const platform::Stamp now = platform::StampOf(file_);
-      if (now.error != 0) RaiseFileError(now.error);
-      if (now != stamp) {
-        stamp = now;
-        stillSince = platform::MonotonicNs();
-      }
-    }
+    const Read opened = Open();
+    if (opened != Read::kRead) return opened;
     bytes.clear();
     char buffer[65536];
     for (;;) {
@@ -208,11 +231,7 @@ FolderFile::Read FolderFile::ReadWhole(std::string& bytes) {
       bytes.append(buffer, answer.count);
     }
     // Read while it was being changed: read it again once it is still.
-    if (platform::StampOf(file_) == stamp &&
-        static_cast<std::int64_t>(bytes.size()) == stamp.size) {
-      *read_ = stamp;
-      return Read::kRead;
-    }
+    if (Unchanged() && static_cast<std::int64_t>(bytes.size()) == read_->size) return Read::kRead;
     if (platform::MonotonicNs() >= deadline) return Read::kKeepsChanging;
   }
 }

@@ -107,6 +107,16 @@ class FolderFile {
   enum class Read { kRead, kMissing, kKeepsChanging };
   Read ReadWhole(std::string& bytes);
 
+  // Opens the file once it has been still as ReadWhole does, reading nothing: its bytes are
+  // then read a block at a time with ReadAt.
+  Read Open();
+  // The size of the file opened.
+  std::uint64_t Size() const;
+  // Up to `room` bytes from `offset`; 0 at the end. Failures are run-time errors.
+  std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t room);
+  // The file is still as it was when opened.
+  bool Unchanged() const;
+
   // Puts `bytes` in place of the file read (or of none, when it was missing), keeping its owner,
   // group, mode and extended attributes, and the old file as `backupName` when not empty.
   ReplaceOutcome Replace(std::string_view bytes, const std::string& backupName);
