@@ -494,12 +494,15 @@ int List(Job& job) {
   const bool terminal = OutputIsTerminal();
   const int columns = terminal ? OutputColumns() : 0;
   const std::size_t width = std::to_string(counted->verseCount).size();
+  std::string first;
   SurveyKeeps keeps;
-  keeps.onVerse = [&](std::size_t k, const Verse& verse) {
+  keeps.onLine = [&](std::size_t, std::size_t k, const std::string& text) {
+    if (k == 1) first = text;
+  };
+  keeps.onVerse = [&](std::size_t k) {
     if (k > counted->verseCount) return;
     std::string number = std::to_string(k);
     std::string text = std::string(width - number.size(), ' ') + number + "  ";
-    std::string first = verse.lines.empty() ? std::string() : verse.lines.front().text;
     if (terminal) {
       std::replace(first.begin(), first.end(), '\t', ' ');
       text += GlyphText(first);
@@ -509,16 +512,12 @@ int List(Job& job) {
       std::replace(first.begin(), first.end(), '\r', ' ');
       text += first;
     }
+    first.clear();
     Out(text + "\n");
   };
   OpenedBytes bytes(*job.folder);
   SurveyFile(bytes, keeps);
   return kDone;
-}
-
-void PrintVerse(const std::vector<ReadLineAt>& lines) {
-  const bool terminal = OutputIsTerminal();
-  for (const ReadLineAt& line : lines) Out(ForOutput(line.text, terminal) + "\n");
 }
 
 int Show(Job& job) {
@@ -539,13 +538,13 @@ int Show(Job& job) {
     }
     if (number->empty() || chosen == 0) return UsageError("'" + *number + "' is no verse number");
   }
-  // Only the verse shown is kept; at a time of day, it is known once the count is read.
-  std::optional<std::vector<ReadLineAt>> kept;
-  std::optional<std::size_t> wanted;
-  if (!line.at) wanted = chosen;
+  // The verse shown is printed as it is read again, once the first reading found it ended by
+  // its "@" line: nothing of it is held.
+  std::size_t wanted = chosen;
+  const bool terminal = OutputIsTerminal();
   SurveyKeeps keeps;
-  keeps.onVerse = [&](std::size_t k, const Verse& verse) {
-    if (wanted && k == *wanted) kept = verse.lines;
+  keeps.onLine = [&](std::size_t verse, std::size_t, const std::string& text) {
+    if (verse == wanted) Out(ForOutput(text, terminal) + "\n");
   };
   int status = kDone;
   std::optional<Survey> surveyed = SurveyOf(job, {}, status);
@@ -567,7 +566,6 @@ int Show(Job& job) {
       wanted = static_cast<std::size_t>(verse);
       OpenedBytes bytes(*job.folder);
       SurveyFile(bytes, keeps);
-      PrintVerse(kept.value_or(std::vector<ReadLineAt>()));
       return kDone;
     }
     Out(file.shown + ": verse " + std::to_string(verse) +
@@ -585,7 +583,6 @@ int Show(Job& job) {
   }
   OpenedBytes bytes(*job.folder);
   SurveyFile(bytes, keeps);
-  PrintVerse(kept.value_or(std::vector<ReadLineAt>()));
   return kDone;
 }
 

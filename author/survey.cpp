@@ -348,6 +348,7 @@ class Surveyor {
   void WalkVerses() {
     Verse verse;
     bool allBlank = true;
+    std::size_t lineInVerse = 0;
     for (;;) {
       std::int16_t atEnd = 0;
       if (Attempt([&] { atEnd = AtEndOfFile(kChannel); }) || atEnd != 0) break;
@@ -375,16 +376,19 @@ class Surveyor {
         CheckTextBehindTerminator(verse);
         rank_ = Rank::kEmptyVerse;
         if (allBlank) CheckEmptyVerse(verse);
-        if (keeps_.onVerse) keeps_.onVerse(survey_.verseCount, verse);
+        if (keeps_.onVerse) keeps_.onVerse(survey_.verseCount);
         if (keeps_.verses) survey_.verses.push_back(std::move(verse));
         verse = Verse{};
         allBlank = true;
+        lineInVerse = 0;
         firstText_.reset();
         continue;
       }
       if (!IsBlankLine(line.text) && !firstText_) firstText_ = lines_.LineAt(line.offset);
       allBlank = allBlank && IsBlankLine(line.text);
-      if (keeps_.verses || keeps_.onVerse) verse.lines.push_back(std::move(line));
+      ++lineInVerse;
+      if (keeps_.onLine) keeps_.onLine(survey_.verseCount + 1, lineInVerse, line.text);
+      if (keeps_.verses) verse.lines.push_back(std::move(line));
     }
     survey_.unterminatedText = firstText_.has_value();
     if (keeps_.verses) survey_.trailing = std::move(verse.lines);

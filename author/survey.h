@@ -109,8 +109,11 @@ inline constexpr std::size_t kKeptWarnings = 5000;
 // What a survey keeps of the verses beside the facts and problems.
 struct SurveyKeeps {
   bool verses = false;  // every verse and the trailing lines, as read
-  // Told of each verse as it is ended by its terminator (1-based number, its lines).
-  std::function<void(std::size_t, const Verse&)> onVerse;
+  // Told of each line of text as it is read: the number of the verse it belongs to (1-based),
+  // its number within the verse (1-based) and the line as read.
+  std::function<void(std::size_t, std::size_t, const std::string&)> onLine;
+  // Told of each verse as its terminator ends it.
+  std::function<void(std::size_t)> onVerse;
 };
 
 // A survey of bytes held in memory, keeping every verse.
