@@ -496,6 +496,7 @@ int List(Job& job) {
   const std::size_t width = std::to_string(counted->verseCount).size();
   std::string first;
   SurveyKeeps keeps;
+  keeps.checks = false;
   keeps.onLine = [&](std::size_t, std::size_t k, const std::string& text) {
     if (k == 1) first = text;
   };
@@ -543,6 +544,7 @@ int Show(Job& job) {
   std::size_t wanted = chosen;
   const bool terminal = OutputIsTerminal();
   SurveyKeeps keeps;
+  keeps.checks = false;
   keeps.onLine = [&](std::size_t verse, std::size_t, const std::string& text) {
     if (verse == wanted) Out(ForOutput(text, terminal) + "\n");
   };

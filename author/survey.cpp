@@ -67,6 +67,15 @@ bool IsBlankLine(std::string_view text) {
   return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// The first CR or LF from `from` on, else npos: a plain loop, as find_first_of asks memchr of the
+// set at every byte.
+std::size_t FindLineEnd(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] <= '\r' && (text[i] == '\r' || text[i] == '\n')) return i;
+  }
+  return std::string_view::npos;
+}
+
 class MemoryBytes : public FileBytes {
  public:
   explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
@@ -97,12 +106,13 @@ class Window {
   }
   char At(std::size_t offset) { return View(offset, offset + 1)[0]; }
 
-  // The first byte of `set` from `from` on, else `limit`.
+  // The first byte of `set` (one byte, or CR and LF) from `from` on, else `limit`.
   std::size_t FindAny(std::string_view set, std::size_t from, std::size_t limit) {
     limit = std::min(limit, size_);
     while (from < limit) {
       const std::string_view piece = View(from, std::min(limit, from + kBlock));
-      const std::size_t found = piece.find_first_of(set);
+      const std::size_t found =
+          set.size() == 1 ? piece.find(set.front()) : FindLineEnd(piece, 0);
       if (found != std::string_view::npos) return from + found;
       from += piece.size();
     }
@@ -155,7 +165,7 @@ class LineCounter {
       const std::size_t to = std::min(offset, at_ + kBlock);
       const std::string_view piece = window_.View(at_, to + 1);
       for (std::size_t i = 0; i < to - at_;) {
-        const std::size_t end = piece.find_first_of("\r\n", i);
+        const std::size_t end = FindLineEnd(piece, i);
         if (end == std::string_view::npos || end >= to - at_) break;
         const std::size_t next = at_ + end + 1;
         if (next < size && (piece[end] == '\n' || end + 1 >= piece.size() || piece[end + 1] != '\n')) {
@@ -350,24 +360,33 @@ class Surveyor {
     bool allBlank = true;
     std::size_t lineInVerse = 0;
     for (;;) {
-      std::int16_t atEnd = 0;
-      if (Attempt([&] { atEnd = AtEndOfFile(kChannel); }) || atEnd != 0) break;
-      ReadLineAt line{Position(), {}};
-      if (Attempt([&] { ReadLine(kChannel, line.text); })) break;
-      const std::size_t next = Position();
+      // One protected step a line: the channel's position before and after it.
+      bool ended = false;
+      ReadLineAt line{0, {}};
+      std::size_t next = 0;
+      if (Attempt([&] {
+            ended = AtEndOfFile(kChannel) != 0;
+            if (ended) return;
+            line.offset = static_cast<std::size_t>(InputPosition(kChannel));
+            ReadLine(kChannel, line.text);
+            next = static_cast<std::size_t>(InputPosition(kChannel));
+          }) ||
+          ended) {
+        break;
+      }
       const bool terminator = verse_file::IsTerminator(line.text);
-      if (!terminator) {
+      if (!terminator && keeps_.checks) {
         rank_ = Rank::kLooseTerminator;
         CheckLooseTerminator(line);
       }
-      if (!terminator) {
+      if (!terminator && keeps_.checks) {
         rank_ = Rank::kLineFeed;
         if (line.text.find('\n') != std::string::npos) LineFeedWarning(line.offset, line.text);
         rank_ = Rank::kOverlong;
         CheckOverlong(line);
       }
       rank_ = Rank::kShownLine;
-      ScanReadLine(line.offset, next, terminator);
+      if (keeps_.checks) ScanReadLine(line.offset, next, terminator);
       if (terminator) {
         verse.terminatorOffset = line.offset;
         verse.terminator = std::move(line.text);
@@ -738,8 +757,14 @@ class Surveyor {
     std::vector<std::string> found;
     bool nul = false;
     bool control = false;
+    bool plain = true;  // printable ASCII alone, one cell a byte
     for (std::size_t i = 0; i < text.size();) {
       const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte >= 0x20 && byte < 0x7F) {
+        ++i;
+        continue;
+      }
+      plain = false;
       const std::size_t length = CharacterLength(text.substr(i));
       if (length > 1) {
         if (firstUtf8_ == 0) {
@@ -770,7 +795,7 @@ class Surveyor {
       ++i;
     }
     // As the console counts cells: a wide character takes two.
-    const std::size_t cells = ScreenWidth(text);
+    const std::size_t cells = plain ? text.size() : ScreenWidth(text);
     if (cells > kScreenColumns) {
       found.push_back("the line is " + std::to_string(cells) +
                       " characters wide: on an 80-column screen it wraps, in the middle of a word");

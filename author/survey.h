@@ -109,6 +109,9 @@ inline constexpr std::size_t kKeptWarnings = 5000;
 // What a survey keeps of the verses beside the facts and problems.
 struct SurveyKeeps {
   bool verses = false;  // every verse and the trailing lines, as read
+  // The checks of each line; without them, a reading for what it shows is quicker (its
+  // problems are then those of the header and the verses alone).
+  bool checks = true;
   // Told of each line of text as it is read: the number of the verse it belongs to (1-based),
   // its number within the verse (1-based) and the line as read.
   std::function<void(std::size_t, std::size_t, const std::string&)> onLine;

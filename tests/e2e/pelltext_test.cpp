@@ -2,14 +2,18 @@
 // checked, and the daily program showing the new verse on a terminal; list on a terminal cut to
 // its width, with no control byte of the file reaching the terminal.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -401,19 +405,83 @@ TEST(PelltextWriter, RootWorksWithTheFolderOwnersRights) {
   EXPECT_EQ(status.st_uid, 65534u);
 }
 
-// A 200 MB file is checked under a memory ceiling.
+// How a run of pelltext ended: its status, its standard output and the most memory it held.
+struct Measured {
+  int status = -1;
+  std::string out;
+  long peakKb = 0;
+};
+
+// Runs pelltext with its address space limited to `limitBytes`, its standard output to a file.
+Measured RunLimited(const std::vector<std::string>& arguments, rlim_t limitBytes,
+                    const std::filesystem::path& outPath) {
+  std::vector<std::string> argv = {kPelltext};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  for (std::string& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    const rlimit limit{limitBytes, limitBytes};
+    ::setrlimit(RLIMIT_AS, &limit);
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+  }
+  Measured measured;
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  measured.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  measured.peakKb = usage.ru_maxrss;
+  std::ifstream in(outPath, std::ios::binary);
+  measured.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return measured;
+}
+
+// A 200 MB file is checked, listed and shown in a few megabytes: the file is read a block at a
+// time, never held whole, and only the verse being read is held.
 TEST(PelltextWriter, ALargeFileUnderAMemoryCeiling) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit any such limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit any such limit";
+#endif
+#endif
   testing::TempDir folder;
+  constexpr int kVerses = 1000000;
   {
     std::ofstream out(folder.path() / "PELLTEXT.DAT", std::ios::binary);
-    const std::string line(98, 'x');
-    out << "PELLIX VERSE FILE 1.0\r\nNOCLS\r\n14\r\n1\r\n";
-    for (int k = 0; k < 2000000; ++k) out << line << "\r\n";
-    out << "@\r\n";
+    const std::string line(97, 'x');
+    out << "PELLIX VERSE FILE 1.0\r\nNOCLS\r\n14\r\n32767\r\n";
+    for (int k = 0; k < kVerses; ++k) out << line << "\r\n" << line << "\r\n@\r\n";
   }
-  const ShellRun run = Shell("prlimit --as=1200000000 " + Quoted(kPelltext) + " check " +
-                             Quoted(folder.path().string()) + " | tail -1");
-  EXPECT_NE(run.out.find("1 verse found, count 1"), std::string::npos) << run.out;
+  ASSERT_GT(std::filesystem::file_size(folder.path() / "PELLTEXT.DAT"), 200000000u);
+  const std::string dir = folder.path().string();
+  const std::filesystem::path out = folder.path() / "out";
+  // Far less than the file: a copy of it could not be made.
+  constexpr rlim_t kAddressSpace = 100 * 1000 * 1000;
+  constexpr long kMostKb = 16 * 1024;
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string ending;
+  };
+  const std::string xs(97, 'x');
+  const Case cases[] = {
+      {{"check", dir}, "1000000 verses found, count 32767, colour 14 (yellow), NOCLS: no errors, 2000001 warnings\n"},
+      {{"list", dir}, "1000000  " + xs + "\n"},
+      {{"show", "999999", dir}, xs + "\n" + xs + "\n"},
+      {{"show", "--at", "07:30", dir}, xs + "\n" + xs + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
+    const Measured run = RunLimited(c.arguments, kAddressSpace, out);
+    EXPECT_LE(run.status, 1);
+    EXPECT_TRUE(run.out.ends_with(c.ending)) << run.out.substr(run.out.size() - std::min<std::size_t>(run.out.size(), 300));
+    EXPECT_LT(run.peakKb, kMostKb);
+  }
 }
 
 }  // namespace
