@@ -106,7 +106,6 @@ struct Job {
   VerseFile file;
   std::optional<std::string> number;  // show's verse number
   std::unique_ptr<FolderFile> folder;
-  std::string bytes;  // the file as read, by the commands that change it
 };
 
 // The verse file's bytes read through its opened folder, a block at a time.
@@ -127,6 +126,21 @@ class OpenedBytes : public FileBytes {
 
  private:
   FolderFile& folder_;
+};
+
+// Bytes of a file in order, as a replacement writes them.
+class InOrder : public ByteSource {
+ public:
+  explicit InOrder(FileBytes& file) : file_(file) {}
+  std::size_t Read(char* into, std::size_t room) override {
+    const std::size_t got = file_.ReadAt(at_, into, room);
+    at_ += got;
+    return got;
+  }
+
+ private:
+  FileBytes& file_;
+  std::size_t at_ = 0;
 };
 
 constexpr int kSurveyRounds = 4;
@@ -202,10 +216,11 @@ std::string FailedStep(const Job& job, const ReplaceOutcome& outcome, const std:
 
 // Puts the new bytes in place, the old file kept as the backup; 0, or the status of the
 // failure reported. `backupShown` names the backup as the messages do.
-int WriteVerseFile(Job& job, const std::string& bytes, std::string* backupShown) {
+int WriteVerseFile(Job& job, FileBytes& bytes, std::string* backupShown) {
   const VerseFile& file = job.file;
   const std::string backup = file.exists ? BackupName(file.real) : std::string();
-  const ReplaceOutcome outcome = job.folder->Replace(bytes, backup);
+  InOrder source(bytes);
+  const ReplaceOutcome outcome = job.folder->Replace(source, backup);
   if (!backup.empty() && backupShown != nullptr) {
     // Behind a link the backup lies beside the file linked to, not beside the link.
     std::string folderReal;
@@ -295,9 +310,8 @@ int OpenVerseFile(Job& job, bool mayBeMissing, bool changes,
     if (auto error = Attempt([&] { job.folder->RemoveLeftovers(); })) return refuse(*error);
   }
   FolderFile::Read read = FolderFile::Read::kMissing;
-  // A command that only reads the file reads it a block at a time as it goes.
-  if (auto error = Attempt(
-          [&] { read = changes ? job.folder->ReadWhole(job.bytes) : job.folder->Open(); })) {
+  // Every command reads the file a block at a time as it goes.
+  if (auto error = Attempt([&] { read = job.folder->Open(); })) {
     return Fail(file.shown + ": cannot read the file: " + ErrorText(*error) + nothing);
   }
   if (read == FolderFile::Read::kKeepsChanging) {
@@ -362,15 +376,19 @@ int Check(Job& job) {
 int Fix(Job& job) {
   const VerseFile& file = job.file;
   const bool dryRun = job.line.dryRun;
-  const Repair repair = RepairText(job.bytes);
+  OpenedBytes original(*job.folder);
+  const Repair repair = RepairFile(original);
   if (repair.refused) return Fail(file.shown + ": " + repair.reason + "; nothing was changed");
-  const Survey after = SurveyBytes(repair.bytes);
-  if (repair.bytes == job.bytes) {
+  SurveyKeeps keeps;
+  keeps.checks = false;
+  const Survey after = SurveyFile(*repair.bytes, keeps);
+  // Every change of bytes is told: none told, none made.
+  if (repair.changes.empty()) {
     Out(file.shown + ": nothing to fix\n");
   } else {
     // A change is told as done only once the new file is in place.
     std::string backup;
-    const int status = dryRun ? kDone : WriteVerseFile(job, repair.bytes, &backup);
+    const int status = dryRun ? kDone : WriteVerseFile(job, *repair.bytes, &backup);
     if (status != kDone && !WasChanged(status)) return status;
     for (const std::string& change : repair.changes) {
       Out(file.shown + ": " + (dryRun ? "would fix: " : "fixed: ") + change + "\n");
@@ -446,32 +464,35 @@ int Add(Job& job) {
   const std::optional<std::vector<std::string>> lines = VerseToAdd(line, status);
   if (!lines) return status;
   Repair repair;
+  OpenedBytes original(*job.folder);
   if (file.exists) {
-    const Survey before = SurveyBytes(job.bytes);
-    if (before.verses.size() >= static_cast<std::size_t>(verse_file::kHighestVerseCount)) {
-      return Fail(file.shown + ": the file holds " +
-                  Plural(before.verses.size(), "verse", "verses") +
+    SurveyKeeps keeps;
+    keeps.checks = false;
+    const Survey before = SurveyFile(original, keeps);
+    if (before.verseCount >= static_cast<std::size_t>(verse_file::kHighestVerseCount)) {
+      return Fail(file.shown + ": the file holds " + Plural(before.verseCount, "verse", "verses") +
                   "; pellix2 shows none beyond verse " +
                   std::to_string(verse_file::kHighestVerseCount) + "; nothing was changed");
     }
-    repair = AppendVerse(job.bytes, *lines);
+    repair = AppendVerse(original, *lines);
     if (repair.refused) return Fail(file.shown + ": " + repair.reason + "; nothing was changed");
   } else {
-    repair.bytes = NewVerseFile(*lines);
+    repair.bytes = HeldBytes(NewVerseFile(*lines));
+    repair.addedLine = 5;
   }
   std::string backup;
-  status = WriteVerseFile(job, repair.bytes, &backup);
+  status = WriteVerseFile(job, *repair.bytes, &backup);
   if (status != kDone && !WasChanged(status)) return status;
   for (const std::string& change : repair.changes) Out(file.shown + ": fixed: " + change + "\n");
-  const Survey after = SurveyBytes(repair.bytes);
-  Out(file.shown + ": " + (file.exists ? "" : "created; ") + "verse " +
-      std::to_string(after.verses.size()) + " added, " + Plural(lines->size(), "line", "lines") +
-      "\n");
   // What check would say of the new verse, and every error of the file.
-  const std::size_t firstNew =
-      EditorLines(repair.bytes).LineAt(after.verses.back().lines.front().offset);
+  SurveyKeeps keeps;
+  keeps.warningsFrom = repair.addedLine;
+  const Survey after = SurveyFile(*repair.bytes, keeps);
+  Out(file.shown + ": " + (file.exists ? "" : "created; ") + "verse " +
+      std::to_string(after.verseCount) + " added, " + Plural(lines->size(), "line", "lines") +
+      "\n");
   for (const Problem& problem : after.problems) {
-    if (problem.severity == Severity::kError || problem.line >= firstNew) {
+    if (problem.severity == Severity::kError || problem.line >= repair.addedLine) {
       Out(file.shown + ":" + std::to_string(problem.line) + ": " +
           (problem.severity == Severity::kError ? "error: " : "warning: ") + problem.text + "\n");
     }
@@ -620,7 +641,7 @@ int Run(const std::vector<std::string>& arguments) {
   if (std::string misplaced = MisplacedOption(line); !misplaced.empty()) {
     return UsageError(misplaced);
   }
-  Job job{line, {}, std::nullopt, nullptr, {}};
+  Job job{line, {}, std::nullopt, nullptr};
   std::vector<std::string> operands = line.operands;
   if (line.command == "show" && !line.at && !operands.empty()) {
     job.number = operands.front();

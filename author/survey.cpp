@@ -269,6 +269,10 @@ class Surveyor {
       ++survey_.errorCount;
     } else {
       ++survey_.warningCount;
+      if (line < keeps_.warningsFrom) {
+        ++dropped_;
+        return;
+      }
     }
     found_.push_back({{severity, line, std::move(text)}, rank_, order_++});
     if (found_.size() >= 2 * kKeptWarnings + 64) Trim(kKeptWarnings);
@@ -291,6 +295,7 @@ class Surveyor {
     found_ = std::move(kept);
     if (atLeast != 0) return;
     for (Found& found : found_) survey_.problems.push_back(std::move(found.problem));
+    survey_.earlierWarnings = dropped_;
     found_.clear();
   }
 
@@ -346,6 +351,7 @@ class Surveyor {
     survey_.headerReads = 4;
     survey_.countEnd = Position();
     countLine_ = lines_.LineAt(survey_.countStart);
+    survey_.countLine = countLine_;
     survey_.versesStart = survey_.countEnd;
     survey_.countOnOwnLine = lines_.IsLineStart(colorEnd_) &&
                              lines_.IsLineStart(survey_.countEnd) &&
@@ -836,6 +842,7 @@ class Surveyor {
   Survey survey_;
   std::vector<Found> found_;
   std::size_t order_ = 0;
+  std::size_t dropped_ = 0;  // warnings before the lines asked for
   Rank rank_ = Rank::kHeader;
   std::size_t countLine_ = 0;
   std::optional<std::size_t> firstText_;  // the first line of text after the last "@" line
@@ -874,7 +881,24 @@ std::size_t Survey::OmittedWarnings() const {
   const auto kept = static_cast<std::size_t>(
       std::count_if(problems.begin(), problems.end(),
                     [](const Problem& p) { return p.severity == Severity::kWarning; }));
-  return warningCount - kept;
+  return warningCount - kept - earlierWarnings;
+}
+
+namespace {
+
+class OwnedBytes : public MemoryBytes {
+ public:
+  explicit OwnedBytes(std::unique_ptr<std::string> bytes)
+      : MemoryBytes(*bytes), bytes_(std::move(bytes)) {}
+
+ private:
+  std::unique_ptr<std::string> bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileBytes> HeldBytes(std::string bytes) {
+  return std::make_unique<OwnedBytes>(std::make_unique<std::string>(std::move(bytes)));
 }
 
 Survey SurveyBytes(std::string_view bytes) {

@@ -81,6 +81,7 @@ struct Survey {
   std::string countField;
   std::size_t colorStart = 0;   // where the colour's field begins
   std::size_t countStart = 0;   // where the count's field begins
+  std::size_t countLine = 0;    // the line that holds it
   std::size_t countEnd = 0;     // where reading goes on after the count
   std::size_t versesStart = 0;  // the same, for the verse walk
   // Line 4 holds the count and nothing else, on a line of its own.
@@ -94,6 +95,7 @@ struct Survey {
   std::vector<Problem> problems;
   std::size_t errorCount = 0;
   std::size_t warningCount = 0;  // all of them, also those not kept
+  std::size_t earlierWarnings = 0;  // before the lines asked for
 
   bool HeaderRead() const { return headerReads == 4; }
   std::size_t ErrorCount() const { return errorCount; }
@@ -112,12 +114,17 @@ struct SurveyKeeps {
   // The checks of each line; without them, a reading for what it shows is quicker (its
   // problems are then those of the header and the verses alone).
   bool checks = true;
+  // Warnings on earlier lines are counted but not kept.
+  std::size_t warningsFrom = 0;
   // Told of each line of text as it is read: the number of the verse it belongs to (1-based),
   // its number within the verse (1-based) and the line as read.
   std::function<void(std::size_t, std::size_t, const std::string&)> onLine;
   // Told of each verse as its terminator ends it.
   std::function<void(std::size_t)> onVerse;
 };
+
+// Bytes held in memory, read as a file's are.
+std::unique_ptr<FileBytes> HeldBytes(std::string bytes);
 
 // A survey of bytes held in memory, keeping every verse.
 Survey SurveyBytes(std::string_view bytes);

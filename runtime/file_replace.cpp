@@ -237,6 +237,34 @@ FolderFile::Read FolderFile::ReadWhole(std::string& bytes) {
 }
 
 ReplaceOutcome FolderFile::Replace(std::string_view bytes, const std::string& backupName) {
+  return Replaced(
+      [&](const platform::ReplaceRequest& request) {
+        return platform::ReplaceInFolder(request, bytes);
+      },
+      backupName, std::nullopt);
+}
+
+ReplaceOutcome FolderFile::Replace(ByteSource& source, const std::string& backupName) {
+  std::optional<ErrorCode> readError;
+  const platform::NextBytes next = [&](char* into, std::size_t room) -> long {
+    std::size_t got = 0;
+    const Ending ending = RunProtected([&] { got = source.Read(into, room); });
+    if (ending.IsError()) {
+      readError = static_cast<ErrorCode>(ending.error);
+      return -1;
+    }
+    return static_cast<long>(got);
+  };
+  return Replaced(
+      [&](const platform::ReplaceRequest& request) {
+        return platform::ReplaceInFolder(request, next);
+      },
+      backupName, readError);
+}
+
+ReplaceOutcome FolderFile::Replaced(
+    const std::function<platform::ReplaceAnswer(const platform::ReplaceRequest&)>& replace,
+    const std::string& backupName, const std::optional<ErrorCode>& readError) {
   platform::ReplaceRequest request;
   request.folder = folder_;
   request.name = name_;
@@ -244,7 +272,7 @@ ReplaceOutcome FolderFile::Replace(std::string_view bytes, const std::string& ba
   request.read = *read_;
   request.backupName = backupName;
   request.temporaryPrefix = prefix_;
-  const platform::ReplaceAnswer answer = platform::ReplaceInFolder(request, bytes);
+  const platform::ReplaceAnswer answer = replace(request);
   ReplaceOutcome outcome;
   outcome.step = StepOf(answer.step);
   outcome.replaced = answer.replaced;
@@ -254,6 +282,7 @@ ReplaceOutcome FolderFile::Replace(std::string_view bytes, const std::string& ba
     outcome.error = ErrorForSystemAnswer(answer.error, SystemStep::kWholeFile);
     outcome.tooLarge = answer.error == EFBIG;
   }
+  if (readError) outcome.error = *readError;
   return outcome;
 }
 

@@ -6,17 +6,22 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/byte_source.h"
 #include "runtime/frame.h"
 
 namespace pellix {
 
 namespace platform {
 struct Stamp;
+struct ReplaceRequest;
+struct ReplaceAnswer;
 }
 
 enum class PathKind { kMissing, kFile, kFolder, kOther };
@@ -120,8 +125,16 @@ class FolderFile {
   // Puts `bytes` in place of the file read (or of none, when it was missing), keeping its owner,
   // group, mode and extended attributes, and the old file as `backupName` when not empty.
   ReplaceOutcome Replace(std::string_view bytes, const std::string& backupName);
+  // The same, the new bytes read from `source` as they are written; a failure to read them is
+  // a failure at kWrite, told as its run-time error.
+  ReplaceOutcome Replace(ByteSource& source, const std::string& backupName);
 
  private:
+  // Runs `replace` with the request for this file and tells its answer as an outcome.
+  ReplaceOutcome Replaced(
+      const std::function<platform::ReplaceAnswer(const platform::ReplaceRequest&)>& replace,
+      const std::string& backupName, const std::optional<ErrorCode>& readError);
+
   int folder_ = -1;
   int file_ = -1;  // the file as read; -1 when missing
   std::string name_;

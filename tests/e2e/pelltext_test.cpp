@@ -414,7 +414,7 @@ struct Measured {
 
 // Runs pelltext with its address space limited to `limitBytes`, its standard output to a file.
 Measured RunLimited(const std::vector<std::string>& arguments, rlim_t limitBytes,
-                    const std::filesystem::path& outPath) {
+                    const std::filesystem::path& outPath, const std::string& inPath) {
   std::vector<std::string> argv = {kPelltext};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> pointers;
@@ -424,6 +424,8 @@ Measured RunLimited(const std::vector<std::string>& arguments, rlim_t limitBytes
   if (child == 0) {
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(out, 1);
+    const int in = ::open(inPath.c_str(), O_RDONLY);
+    ::dup2(in, 0);
     const rlimit limit{limitBytes, limitBytes};
     ::setrlimit(RLIMIT_AS, &limit);
     ::execv(pointers[0], pointers.data());
@@ -440,8 +442,8 @@ Measured RunLimited(const std::vector<std::string>& arguments, rlim_t limitBytes
   return measured;
 }
 
-// A 200 MB file is checked, listed and shown in a few megabytes: the file is read a block at a
-// time, never held whole, and only the verse being read is held.
+// A 200 MB file is checked, listed, shown, fixed and added to in a few megabytes: the file is
+// read a block at a time, never held whole, and only the verse being read is held.
 TEST(PelltextWriter, ALargeFileUnderAMemoryCeiling) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' shadow memory does not fit any such limit";
@@ -451,37 +453,56 @@ TEST(PelltextWriter, ALargeFileUnderAMemoryCeiling) {
 #endif
 #endif
   testing::TempDir folder;
-  constexpr int kVerses = 1000000;
+  constexpr int kVerses = 30000;
+  constexpr int kLines = 68;
+  const std::string xs(97, 'x');
   {
     std::ofstream out(folder.path() / "PELLTEXT.DAT", std::ios::binary);
-    const std::string line(97, 'x');
-    out << "PELLIX VERSE FILE 1.0\r\nNOCLS\r\n14\r\n32767\r\n";
-    for (int k = 0; k < kVerses; ++k) out << line << "\r\n" << line << "\r\n@\r\n";
+    out << "PELLIX VERSE FILE 1.0\r\nNOCLS\r\n14\r\n1\r\n";
+    for (int k = 0; k < kVerses; ++k) {
+      for (int line = 0; line < kLines; ++line) out << xs << "\r\n";
+      out << "@\r\n";
+    }
   }
   ASSERT_GT(std::filesystem::file_size(folder.path() / "PELLTEXT.DAT"), 200000000u);
   const std::string dir = folder.path().string();
   const std::filesystem::path out = folder.path() / "out";
+  const std::filesystem::path verse = folder.path() / "verse";
+  std::ofstream(verse) << "Jesus wept.\n";
   // Far less than the file: a copy of it could not be made.
   constexpr rlim_t kAddressSpace = 100 * 1000 * 1000;
   constexpr long kMostKb = 16 * 1024;
+  std::string verseShown;
+  for (int line = 0; line < kLines; ++line) verseShown += xs + "\n";
+  const std::string shown = dir + "/PELLTEXT.DAT";
   struct Case {
     std::vector<std::string> arguments;
+    int status;
     std::string ending;
   };
-  const std::string xs(97, 'x');
   const Case cases[] = {
-      {{"check", dir}, "1000000 verses found, count 32767, colour 14 (yellow), NOCLS: no errors, 2000001 warnings\n"},
-      {{"list", dir}, "1000000  " + xs + "\n"},
-      {{"show", "999999", dir}, xs + "\n" + xs + "\n"},
-      {{"show", "--at", "07:30", dir}, xs + "\n" + xs + "\n"},
+      {{"check", dir},
+       0,
+       "30000 verses found, count 1, colour 14 (yellow), NOCLS: no errors, 2040001 warnings\n"},
+      {{"list", dir}, 0, "30000  " + xs + "\n"},
+      {{"show", "29999", dir}, 0, verseShown},
+      {{"show", "--at", "07:30", dir}, 0, "verse 1 of 1\n" + verseShown},
+      {{"fix", dir}, 0, "the old file is kept as " + dir + "/PELLTEXT.BAK\n"},
+      {{"add", dir}, 0, "verse 30001 added, 1 line\n"},
+      {{"show", "30001", dir}, 0, "Jesus wept.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
-    const Measured run = RunLimited(c.arguments, kAddressSpace, out);
-    EXPECT_LE(run.status, 1);
-    EXPECT_TRUE(run.out.ends_with(c.ending)) << run.out.substr(run.out.size() - std::min<std::size_t>(run.out.size(), 300));
+    const Measured run = RunLimited(c.arguments, kAddressSpace, out, verse.string());
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(run.out.ends_with(c.ending))
+        << run.out.substr(run.out.size() - std::min<std::size_t>(run.out.size(), 300));
     EXPECT_LT(run.peakKb, kMostKb);
   }
+  // The backup is the file as fixed; the new verse and its "@" line follow it.
+  const std::uintmax_t size = std::filesystem::file_size(folder.path() / "PELLTEXT.DAT");
+  EXPECT_EQ(size, std::filesystem::file_size(folder.path() / "PELLTEXT.BAK") +
+                      std::string("Jesus wept.\r\n@\r\n").size());
 }
 
 }  // namespace
