@@ -178,8 +178,8 @@ void CloseDescriptor(int descriptor) {
 }
 
 int TryLock(int descriptor) {
-  while (systemCalls.flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR) return errno;
+  if (RetryInterrupted([&] { return systemCalls.flock(descriptor, LOCK_EX | LOCK_NB); }) != 0) {
+    return errno;
   }
   return 0;
 }
