@@ -418,7 +418,8 @@ std::optional<std::vector<std::string>> VerseToAdd(const CommandLine& line, int&
         "changed");
     return std::nullopt;
   }
-  if (text.find('\0') != std::string::npos || text.find(static_cast<char>(kEndOfFileByte)) != std::string::npos) {
+  if (text.find('\0') != std::string::npos ||
+      text.find(static_cast<char>(kEndOfFileByte)) != std::string::npos) {
     status = Fail("the verse holds a NUL or Ctrl-Z byte, which pellix2 would drop or stop at");
     return std::nullopt;
   }

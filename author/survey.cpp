@@ -9,11 +9,11 @@
 #include <set>
 
 #include "author/attempt.h"
+#include "runtime/ascii.h"
 #include "runtime/byte_source.h"
 #include "runtime/frame.h"
 #include "runtime/numeric_fields.h"
 #include "runtime/text_input.h"
-#include "runtime/ascii.h"
 #include "runtime/text_output.h"
 #include "runtime/text_width.h"
 #include "versefile/verse_file.h"
@@ -111,8 +111,7 @@ class Window {
     limit = std::min(limit, size_);
     while (from < limit) {
       const std::string_view piece = View(from, std::min(limit, from + kBlock));
-      const std::size_t found =
-          set.size() == 1 ? piece.find(set.front()) : FindLineEnd(piece, 0);
+      const std::size_t found = set.size() == 1 ? piece.find(set.front()) : FindLineEnd(piece, 0);
       if (found != std::string_view::npos) return from + found;
       from += piece.size();
     }
@@ -168,7 +167,8 @@ class LineCounter {
         const std::size_t end = FindLineEnd(piece, i);
         if (end == std::string_view::npos || end >= to - at_) break;
         const std::size_t next = at_ + end + 1;
-        if (next < size && (piece[end] == '\n' || end + 1 >= piece.size() || piece[end + 1] != '\n')) {
+        if (next < size &&
+            (piece[end] == '\n' || end + 1 >= piece.size() || piece[end + 1] != '\n')) {
           ++line_;
         }
         i = end + 1;
@@ -459,7 +459,8 @@ class Surveyor {
       why =
           "the lines end with a line feed alone (Linux line ends), which does not end a line, "
           "so line 1 runs on to the first carriage return or the end of the file";
-      if (AsciiUpper(first.substr(0, first.find_last_not_of(" \t") + 1)) != verse_file::kSignature) {
+      if (AsciiUpper(first.substr(0, first.find_last_not_of(" \t") + 1)) !=
+          verse_file::kSignature) {
         why += ", and its first line is not the signature either";
       }
     } else if (AsciiUpper(rest.substr(0, rest.find_last_not_of(" \t") + 1)) ==
@@ -636,15 +637,15 @@ class Surveyor {
         feed == std::string::npos ? "" : " and the lines joined to it by line feeds alone";
     Report(Severity::kWarning, verse.terminatorOffset,
            "the \"@\" line that ends verse " + std::to_string(survey_.verseCount) +
-               " goes on with " + Quoted(hidden.substr(0, 60)) +
-               (hidden.size() > 60 ? "..." : "") + joined +
-               ": what follows an \"@\" on its line is never shown");
+               " goes on with " + Quoted(hidden.substr(0, 60)) + (hidden.size() > 60 ? "..." : "") +
+               joined + ": what follows an \"@\" on its line is never shown");
   }
 
   // Blank lines show as nothing too: the verse is as empty to the reader.
   void CheckEmptyVerse(const Verse& verse) {
-    Report(Severity::kWarning, verse.terminatorOffset,
-           "verse " + std::to_string(survey_.verseCount) + " is empty: pellix2 shows nothing for it");
+    Report(
+        Severity::kWarning, verse.terminatorOffset,
+        "verse " + std::to_string(survey_.verseCount) + " is empty: pellix2 shows nothing for it");
   }
 
   // What pellix2 says for each verse the count reaches beyond those ended by "@".
@@ -673,15 +674,15 @@ class Surveyor {
     const std::string counted = "the count is " + std::to_string(*count) + " but ";
     if (*count > terminated && !onlyTheUnterminatedVerse) {
       ReportAtLine(Severity::kError, countLine_,
-             counted +
-                 (terminated == 0 ? std::string("no verse is")
-                                  : Plural(terminated, "verse is", "verses are")) +
-                 " ended by an \"@\" line: " + PastTheEnd(terminated, *count, unterminated));
+                   counted +
+                       (terminated == 0 ? std::string("no verse is")
+                                        : Plural(terminated, "verse is", "verses are")) +
+                       " ended by an \"@\" line: " + PastTheEnd(terminated, *count, unterminated));
     } else if (terminated > *count) {
       ReportAtLine(Severity::kWarning, countLine_,
-             counted + Plural(terminated, "verse is", "verses are") +
-                 " in the file: " + VerseRange(*count + 1, terminated) +
-                 (terminated == *count + 1 ? " is" : " are") + " never shown");
+                   counted + Plural(terminated, "verse is", "verses are") +
+                       " in the file: " + VerseRange(*count + 1, terminated) +
+                       (terminated == *count + 1 ? " is" : " are") + " never shown");
     }
   }
 

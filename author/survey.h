@@ -69,33 +69,33 @@ struct Verse {
 struct Survey {
   // The end of what is ever read: the first Ctrl-Z, else the end of the file.
   std::size_t liveEnd = 0;
-  // How far the header was read before the file ended: 0 to 4 reads done.
-  int headerReads = 0;
   std::string signatureLine;
-  bool signatureOk = false;
   std::string switchLine;
-  bool clearsScreen = false;
-  std::optional<std::int16_t> color;  // none when its field is no number the rules accept
-  std::optional<std::int16_t> count;
   std::string colorField;
   std::string countField;
-  std::size_t colorStart = 0;   // where the colour's field begins
-  std::size_t countStart = 0;   // where the count's field begins
-  std::size_t countLine = 0;    // the line that holds it
-  std::size_t countEnd = 0;     // where reading goes on after the count
-  std::size_t versesStart = 0;  // the same, for the verse walk
-  // Line 4 holds the count and nothing else, on a line of its own.
-  bool countOnOwnLine = false;
+  std::size_t colorStart = 0;        // where the colour's field begins
+  std::size_t countStart = 0;        // where the count's field begins
+  std::size_t countLine = 0;         // the line that holds it
+  std::size_t countEnd = 0;          // where reading goes on after the count
+  std::size_t versesStart = 0;       // the same, for the verse walk
   std::size_t verseCount = 0;        // the verses ended by a terminator
   std::vector<Verse> verses;         // each ended by its terminator, when kept
   std::vector<ReadLineAt> trailing;  // lines after the last terminator, when kept
-  // Lines after the last terminator hold more than blanks.
-  bool unterminatedText = false;
   // Every error and the first kKeptWarnings warnings, in the order of their lines.
   std::vector<Problem> problems;
   std::size_t errorCount = 0;
-  std::size_t warningCount = 0;  // all of them, also those not kept
+  std::size_t warningCount = 0;     // all of them, also those not kept
   std::size_t earlierWarnings = 0;  // before the lines asked for
+  // How far the header was read before the file ended: 0 to 4 reads done.
+  int headerReads = 0;
+  std::optional<std::int16_t> color;  // none when its field is no number the rules accept
+  std::optional<std::int16_t> count;
+  bool signatureOk = false;
+  bool clearsScreen = false;
+  // Line 4 holds the count and nothing else, on a line of its own.
+  bool countOnOwnLine = false;
+  // Lines after the last terminator hold more than blanks.
+  bool unterminatedText = false;
 
   bool HeaderRead() const { return headerReads == 4; }
   std::size_t ErrorCount() const { return errorCount; }

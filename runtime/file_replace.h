@@ -22,7 +22,7 @@ namespace platform {
 struct Stamp;
 struct ReplaceRequest;
 struct ReplaceAnswer;
-}
+}  // namespace platform
 
 enum class PathKind { kMissing, kFile, kFolder, kOther };
 

@@ -1,8 +1,8 @@
 // The built pelltext as an author uses it: verses added through a shell pipeline, the file
 // checked, and the daily program showing the new verse on a terminal; list on a terminal cut to
 // its width, with no control byte of the file reaching the terminal.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -418,6 +418,7 @@ Measured RunLimited(const std::vector<std::string>& arguments, rlim_t limitBytes
   std::vector<std::string> argv = {kPelltext};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> pointers;
+  pointers.reserve(argv.size() + 1);
   for (std::string& argument : argv) pointers.push_back(argument.data());
   pointers.push_back(nullptr);
   const pid_t child = ::fork();
@@ -470,8 +471,8 @@ TEST(PelltextWriter, ALargeFileUnderAMemoryCeiling) {
   const std::filesystem::path verse = folder.path() / "verse";
   std::ofstream(verse) << "Jesus wept.\n";
   // Far less than the file: a copy of it could not be made.
-  constexpr rlim_t kAddressSpace = 100 * 1000 * 1000;
-  constexpr long kMostKb = 16 * 1024;
+  constexpr rlim_t kAddressSpace = rlim_t{100} * 1000 * 1000;
+  constexpr long kMostKb = 16L * 1024;
   std::string verseShown;
   for (int line = 0; line < kLines; ++line) verseShown += xs + "\n";
   const std::string shown = dir + "/PELLTEXT.DAT";
