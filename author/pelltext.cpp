@@ -506,8 +506,11 @@ int Add(Job& job) {
 int List(Job& job) {
   const VerseFile& file = job.file;
   int status = kDone;
-  // The number of verses sets the width of the numbers: it is known after a first reading.
-  const std::optional<Survey> counted = SurveyOf(job, {}, status);
+  // The number of verses sets the width of the numbers: it is known after a first reading,
+  // which needs no check of each line (only errors are told here).
+  SurveyKeeps counting;
+  counting.checks = false;
+  const std::optional<Survey> counted = SurveyOf(job, counting, status);
   if (!counted) return status;
   if (!counted->HeaderRead()) {
     PrintProblems(file, *counted, true);
@@ -571,7 +574,10 @@ int Show(Job& job) {
     if (verse == wanted) Out(ForOutput(text, terminal) + "\n");
   };
   int status = kDone;
-  std::optional<Survey> surveyed = SurveyOf(job, {}, status);
+  // Only errors are told here: the first reading needs no check of each line.
+  SurveyKeeps counting;
+  counting.checks = false;
+  std::optional<Survey> surveyed = SurveyOf(job, counting, status);
   if (!surveyed) return status;
   const Survey& survey = *surveyed;
   if (line.at) {
@@ -588,6 +594,7 @@ int Show(Job& job) {
     Out("verse " + std::to_string(verse) + " of " + std::to_string(*survey.count) + "\n");
     if (static_cast<std::size_t>(verse) <= survey.verseCount) {
       wanted = static_cast<std::size_t>(verse);
+      keeps.lastVerse = wanted;
       OpenedBytes bytes(*job.folder);
       SurveyFile(bytes, keeps);
       return kDone;
@@ -605,6 +612,7 @@ int Show(Job& job) {
          Plural(survey.verseCount, "verse", "verses") + " ended by \"@\"");
     return kErrorsFound;
   }
+  keeps.lastVerse = wanted;
   OpenedBytes bytes(*job.folder);
   SurveyFile(bytes, keeps);
   return kDone;

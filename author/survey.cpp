@@ -403,6 +403,7 @@ class Surveyor {
         if (allBlank) CheckEmptyVerse(verse);
         if (keeps_.onVerse) keeps_.onVerse(survey_.verseCount);
         if (keeps_.verses) survey_.verses.push_back(std::move(verse));
+        if (survey_.verseCount == keeps_.lastVerse) break;
         verse = Verse{};
         allBlank = true;
         lineInVerse = 0;

@@ -114,6 +114,8 @@ struct SurveyKeeps {
   // The checks of each line; without them, a reading for what it shows is quicker (its
   // problems are then those of the header and the verses alone).
   bool checks = true;
+  // The reading ends with this verse when not 0 (what is told of the rest is then unknown).
+  std::size_t lastVerse = 0;
   // Warnings on earlier lines are counted but not kept.
   std::size_t warningsFrom = 0;
   // Told of each line of text as it is read: the number of the verse it belongs to (1-based),
