@@ -128,21 +128,6 @@ class OpenedBytes : public FileBytes {
   FolderFile& folder_;
 };
 
-// Bytes of a file in order, as a replacement writes them.
-class InOrder : public ByteSource {
- public:
-  explicit InOrder(FileBytes& file) : file_(file) {}
-  std::size_t Read(char* into, std::size_t room) override {
-    const std::size_t got = file_.ReadAt(at_, into, room);
-    at_ += got;
-    return got;
-  }
-
- private:
-  FileBytes& file_;
-  std::size_t at_ = 0;
-};
-
 constexpr int kSurveyRounds = 4;
 
 // The survey of the verse file as it stands still: one made while it changed is made again.

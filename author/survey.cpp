@@ -190,21 +190,6 @@ class LineCounter {
   std::size_t line_ = 1;
 };
 
-// The channel's bytes, read from the file in order.
-class FileSource : public ByteSource {
- public:
-  explicit FileSource(FileBytes& file) : file_(file) {}
-  std::size_t Read(char* into, std::size_t room) override {
-    const std::size_t got = file_.ReadAt(at_, into, room);
-    at_ += got;
-    return got;
-  }
-
- private:
-  FileBytes& file_;
-  std::size_t at_ = 0;
-};
-
 // The end of what is ever read: the first Ctrl-Z, else the end of the file.
 std::size_t LiveEnd(Window& window) {
   const char endOfFile[] = {static_cast<char>(kEndOfFileByte), '\0'};
@@ -219,7 +204,7 @@ class Surveyor {
   Survey Run() {
     survey_.liveEnd = LiveEnd(window_);
     if (auto error =
-            Attempt([&] { OpenInputFromSource(kChannel, std::make_unique<FileSource>(file_)); })) {
+            Attempt([&] { OpenInputFromSource(kChannel, std::make_unique<InOrder>(file_)); })) {
       CloseAll();
       RaiseError(*error);
     }

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/byte_source.h"
+
 namespace pellix::author {
 
 enum class Severity { kError, kWarning };
@@ -35,6 +37,21 @@ class FileBytes {
   virtual std::size_t ReadAt(std::size_t offset, char* into, std::size_t room) = 0;
   // All of the bytes when they are held in memory already.
   virtual std::optional<std::string_view> Whole() const { return std::nullopt; }
+};
+
+// A file's bytes in order, as a channel or a replacement reads them.
+class InOrder : public ByteSource {
+ public:
+  explicit InOrder(FileBytes& file) : file_(file) {}
+  std::size_t Read(char* into, std::size_t room) override {
+    const std::size_t got = file_.ReadAt(at_, into, room);
+    at_ += got;
+    return got;
+  }
+
+ private:
+  FileBytes& file_;
+  std::size_t at_ = 0;
 };
 
 // Lines as an editor counts them (LF, CR LF and a CR alone each end one), counted as the
