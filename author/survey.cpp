@@ -388,8 +388,8 @@ class Surveyor {
         if (allBlank) CheckEmptyVerse(verse);
         if (keeps_.onVerse) keeps_.onVerse(survey_.verseCount);
         if (keeps_.verses) survey_.verses.push_back(std::move(verse));
-        if (survey_.verseCount == keeps_.lastVerse) break;
         verse = Verse{};
+        if (survey_.verseCount == keeps_.lastVerse) break;
         allBlank = true;
         lineInVerse = 0;
         firstText_.reset();
