@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include "author/survey.h"
+#include "runtime/ascii.h"
+#include "runtime/byte_source.h"
+#include "runtime/text_input.h"
 #include "runtime/text_width.h"
 #include "versefile/verse_file.h"
 
 namespace pellix::author {
 namespace {
 
-constexpr char kEndOfFileByte = 0x1A;
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -53,121 +55,353 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string ToUpper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // Line 1 as it would be with the mistakes an editor makes easily undone.
 std::string MendedSignature(std::string line) {
   line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
   if (line.starts_with(kByteOrderMark)) line.erase(0, kByteOrderMark.size());
   line.erase(line.find_last_not_of(" \t") + 1);
-  return ToUpper(line);
+  return AsciiUpper(line);
 }
 
-// Replaces line `line` (1-based) of text whose lines all end in CR LF.
-std::string WithLine(const std::string& text, std::size_t line, std::string_view replacement) {
-  std::size_t start = 0;
-  for (std::size_t k = 1; k < line; ++k) start = text.find(kCrLf, start) + kCrLf.size();
-  const std::size_t end = text.find(kCrLf, start);
-  return text.substr(0, start) + std::string(replacement) + text.substr(end);
+constexpr std::size_t kBlock = 1 << 16;
+constexpr std::size_t kHeldBack = 8 * kBlock;
+// Line 1 is looked at this far: a longer one is no signature, mended or not.
+constexpr std::size_t kFirstLineHeld = 1 << 16;
+
+// The lines of the live part of a file as an editor splits them, counted in one reading.
+struct Lines {
+  std::size_t liveEnd = 0;
+  std::size_t count = 0;
+  bool lastHasEnd = false;
+  std::size_t feedsAlone = 0;
+  std::size_t returnsAlone = 0;
+  std::string first;  // line 1, at most kFirstLineHeld bytes of it
+};
+
+Lines CountLines(FileBytes& file) {
+  Lines lines;
+  std::string block(kBlock, '\0');
+  bool inLine = false;   // bytes of an unended line seen
+  bool afterCr = false;  // the last byte was a CR
+  for (std::size_t at = 0;;) {
+    const std::size_t got = file.ReadAt(at, block.data(), block.size());
+    std::size_t i = 0;
+    bool ended = got == 0;
+    for (; i < got; ++i) {
+      const char c = block[i];
+      if (static_cast<unsigned char>(c) == kEndOfFileByte) {
+        ended = true;
+        break;
+      }
+      if (c == '\n' && afterCr) {
+        afterCr = false;
+        continue;
+      }
+      if (afterCr) ++lines.returnsAlone;
+      afterCr = false;
+      if (c == '\r' || c == '\n') {
+        if (c == '\r') {
+          afterCr = true;
+        } else {
+          ++lines.feedsAlone;
+        }
+        ++lines.count;
+        inLine = false;
+        continue;
+      }
+      if (lines.count == 0 && lines.first.size() < kFirstLineHeld) lines.first += c;
+      inLine = true;
+    }
+    at += i;
+    if (ended) {
+      lines.liveEnd = at;
+      break;
+    }
+  }
+  if (afterCr) ++lines.returnsAlone;
+  lines.lastHasEnd = !inLine && lines.liveEnd > 0;
+  if (inLine) ++lines.count;
+  return lines;
 }
 
-// The count line of a repaired text set to the number of terminated verses, when line 4 holds
-// the count alone; otherwise left for the author.
-void SetCount(Repair& repair, std::size_t live, std::size_t verses) {
-  const std::string text = repair.bytes.substr(0, live);
-  const Survey survey = SurveyBytes(text);
-  if (!survey.HeaderRead() || !survey.countOnOwnLine || verses == 0) return;
+// The repaired file, made as it is read: the live part with every line ended by CR LF (line 1
+// and the count's line replaced when asked), what is appended, then the rest after the Ctrl-Z
+// as it was. Read backwards, it is made again from the start.
+class RepairedBytes : public FileBytes {
+ public:
+  RepairedBytes(FileBytes& file, const Lines& lines) : file_(file), lines_(lines) {
+    size_ = Measure();
+  }
+
+  std::optional<std::string> firstLine;  // line 1 replaced
+  std::size_t replacedLine = 0;          // this line replaced by `replacement`
+  std::string replacement;
+  std::string appended;  // after the last line
+
+  // The size with the replacements set now.
+  void Settle() { size_ = Measure(); }
+
+  std::size_t Size() const override { return size_; }
+
+  std::size_t ReadAt(std::size_t offset, char* into, std::size_t room) override {
+    if (offset < made_ - held_.size()) Restart();
+    while (made_ < offset + room && !done_) {
+      Make();
+      // Only the last stretch before what is asked is kept: the survey looks back a few blocks
+      // at most behind its reading.
+      const std::size_t heldFrom = made_ - held_.size();
+      if (offset > heldFrom + kHeldBack) held_.erase(0, offset - heldFrom - kHeldBack);
+    }
+    if (offset >= made_) return 0;
+    const std::size_t heldFrom = made_ - held_.size();
+    const std::size_t count = std::min(room, made_ - offset);
+    held_.copy(into, count, offset - heldFrom);
+    return count;
+  }
+
+ private:
+  std::size_t Measure() {
+    Restart();
+    std::size_t size = 0;
+    while (!done_) {
+      Make();
+      size += held_.size();
+      held_.clear();
+    }
+    Restart();
+    return size;
+  }
+
+  void Restart() {
+    held_.clear();
+    made_ = 0;
+    read_ = 0;
+    line_ = 1;
+    inLine_ = false;
+    afterCr_ = false;
+    stage_ = Stage::kLive;
+    done_ = false;
+  }
+
+  void Emit(std::string_view bytes) {
+    held_ += bytes;
+    made_ += bytes.size();
+  }
+
+  void StartLine() {
+    if (line_ == 1 && firstLine) Emit(*firstLine);
+    if (line_ == replacedLine) Emit(replacement);
+  }
+
+  bool Replaced() const { return (line_ == 1 && firstLine) || line_ == replacedLine; }
+
+  void EndLine() {
+    if (!inLine_) StartLine();
+    Emit(kCrLf);
+    ++line_;
+    inLine_ = false;
+  }
+
+  // One block more of the repaired file.
+  void Make() {
+    if (stage_ == Stage::kLive) {
+      const std::size_t want = std::min(kBlock, lines_.liveEnd - read_);
+      if (want == 0) {
+        if (inLine_) EndLine();
+        stage_ = Stage::kAppended;
+        return;
+      }
+      std::string block(want, '\0');
+      const std::size_t got = file_.ReadAt(read_, block.data(), want);
+      if (got == 0) {
+        // Cut short while it was read: what came is all there is.
+        if (inLine_) EndLine();
+        stage_ = Stage::kAppended;
+        return;
+      }
+      for (std::size_t i = 0; i < got; ++i) {
+        const char c = block[i];
+        if (c == '\n' && afterCr_) {
+          afterCr_ = false;
+          continue;
+        }
+        afterCr_ = c == '\r';
+        if (c == '\r' || c == '\n') {
+          EndLine();
+          continue;
+        }
+        if (!inLine_) {
+          StartLine();
+          inLine_ = true;
+        }
+        if (!Replaced()) Emit(std::string_view(&block[i], 1));
+      }
+      read_ += got;
+      return;
+    }
+    if (stage_ == Stage::kAppended) {
+      Emit(appended);
+      stage_ = Stage::kTail;
+      read_ = lines_.liveEnd;
+      return;
+    }
+    std::string block(kBlock, '\0');
+    const std::size_t got = file_.ReadAt(read_, block.data(), block.size());
+    if (got == 0) {
+      done_ = true;
+      return;
+    }
+    Emit(std::string_view(block).substr(0, got));
+    read_ += got;
+  }
+
+  enum class Stage { kLive, kAppended, kTail };
+
+  FileBytes& file_;
+  const Lines lines_;
+  std::size_t size_ = 0;
+  std::string held_;  // the last bytes made
+  std::size_t made_ = 0;
+  std::size_t read_ = 0;
+  std::size_t line_ = 1;
+  bool inLine_ = false;
+  bool afterCr_ = false;
+  Stage stage_ = Stage::kLive;
+  bool done_ = false;
+};
+
+Survey Surveyed(FileBytes& bytes) {
+  SurveyKeeps keeps;
+  keeps.checks = false;
+  return SurveyFile(bytes, keeps);
+}
+
+// The count's line set to the number of terminated verses, when line 4 holds the count alone;
+// otherwise left for the author. False when it cannot be set.
+bool SetCount(RepairedBytes& repaired, const Survey& survey, std::size_t verses,
+              std::vector<std::string>& changes) {
+  if (!survey.HeaderRead() || !survey.countOnOwnLine || verses == 0) return false;
   const auto target = static_cast<std::int16_t>(
       std::min<std::size_t>(verses, static_cast<std::size_t>(verse_file::kHighestVerseCount)));
-  if (survey.count && *survey.count == target) return;
-  EditorLines lines(text);
-  const std::size_t line = lines.LineAt(survey.countStart);
-  repair.bytes = WithLine(text, line, std::to_string(target)) + repair.bytes.substr(live);
-  repair.changes.push_back("line " + std::to_string(line) + ": the count is now " +
-                           std::to_string(target) +
-                           (survey.count ? " (was " + std::to_string(*survey.count) + ")" : ""));
+  if (survey.count && *survey.count == target) return true;
+  repaired.replacedLine = survey.countLine;
+  repaired.replacement = std::to_string(target);
+  changes.push_back("line " + std::to_string(survey.countLine) + ": the count is now " +
+                    std::to_string(target) +
+                    (survey.count ? " (was " + std::to_string(*survey.count) + ")" : ""));
+  return true;
 }
 
-}  // namespace
-
-Repair RepairText(std::string_view bytes) {
+struct Planned {
   Repair repair;
-  const std::size_t end = std::min(bytes.find(kEndOfFileByte), bytes.size());
-  const std::string_view tail = bytes.substr(end);
-  SplitText split = Split(bytes.substr(0, end));
-  if (split.lines.empty()) {
+  RepairedBytes* repaired = nullptr;
+  Survey survey;  // of the live part with line ends and signature mended
+  std::size_t lines = 0;
+};
+
+// The line ends and the signature mended; the survey of what that makes.
+Planned PlanRepairs(FileBytes& file) {
+  Planned planned;
+  Repair& repair = planned.repair;
+  const Lines lines = CountLines(file);
+  if (lines.count == 0) {
     repair.refused = true;
     repair.reason = "the file is empty: it may not be a verse file at all";
-    return repair;
+    return planned;
   }
-  if (split.feedsAlone + split.returnsAlone > 0 || !split.lastHasEnd) {
+  if (lines.feedsAlone + lines.returnsAlone > 0 || !lines.lastHasEnd) {
     std::string what = "line ends are now CR LF (";
-    if (split.feedsAlone > 0) what += std::to_string(split.feedsAlone) + " line feeds alone";
-    if (split.feedsAlone > 0 && split.returnsAlone > 0) what += ", ";
-    if (split.returnsAlone > 0)
-      what += std::to_string(split.returnsAlone) + " carriage returns alone";
-    if (!split.lastHasEnd) {
-      if (split.feedsAlone + split.returnsAlone > 0) what += ", ";
+    if (lines.feedsAlone > 0) what += std::to_string(lines.feedsAlone) + " line feeds alone";
+    if (lines.feedsAlone > 0 && lines.returnsAlone > 0) what += ", ";
+    if (lines.returnsAlone > 0) {
+      what += std::to_string(lines.returnsAlone) + " carriage returns alone";
+    }
+    if (!lines.lastHasEnd) {
+      if (lines.feedsAlone + lines.returnsAlone > 0) what += ", ";
       what += "the last line had none";
     }
     repair.changes.push_back(what + ")");
   }
-  std::string text = Joined(split.lines);
-  if (!SurveyBytes(text).signatureOk) {
-    if (MendedSignature(split.lines.front()) != verse_file::kSignature) {
+  // Line 1 as read: without NULs, and no longer than a line is read.
+  std::string first = lines.first;
+  first.erase(std::remove(first.begin(), first.end(), '\0'), first.end());
+  if (first.size() > kStringLimit) first.resize(kStringLimit);
+  auto repaired = std::make_unique<RepairedBytes>(file, lines);
+  if (!verse_file::IsSignature(first)) {
+    if (MendedSignature(lines.first) != verse_file::kSignature) {
       repair.refused = true;
       repair.reason = "line 1 is not the signature \"" + std::string(verse_file::kSignature) +
                       "\", even with line ends, blanks and case mended: it may not be a verse "
                       "file at all";
-      return repair;
+      return planned;
     }
-    split.lines.front() = verse_file::kSignature;
-    text = Joined(split.lines);
+    repaired->firstLine = std::string(verse_file::kSignature);
+    repaired->Settle();
     repair.changes.push_back("line 1: the signature is now written \"" +
                              std::string(verse_file::kSignature) + "\"");
   }
-  const Survey survey = SurveyBytes(text);
-  std::size_t verses = survey.verses.size();
-  if (survey.HeaderRead() && survey.HasUnterminatedText()) {
-    text += "@";
-    text += kCrLf;
-    ++verses;
-    repair.changes.push_back("line " + std::to_string(EditorLines(text).count()) +
-                             ": an \"@\" line now ends verse " + std::to_string(verses));
-  }
-  repair.bytes = text + std::string(tail);
-  SetCount(repair, text.size(), verses);
-  return repair;
+  planned.survey = Surveyed(*repaired);
+  planned.lines = lines.count;
+  planned.repaired = repaired.get();
+  repair.bytes = std::move(repaired);
+  return planned;
 }
 
-Repair AppendVerse(std::string_view bytes, const std::vector<std::string>& verseLines) {
-  Repair repair = RepairText(bytes);
-  if (repair.refused) return repair;
-  const std::size_t end = std::min(repair.bytes.find(kEndOfFileByte), repair.bytes.size());
-  const std::string tail = repair.bytes.substr(end);
-  std::string text = repair.bytes.substr(0, end);
-  const Survey survey = SurveyBytes(text);
-  if (!survey.HeaderRead() || !survey.countOnOwnLine) {
+}  // namespace
+
+Repair RepairFile(FileBytes& file) {
+  Planned planned = PlanRepairs(file);
+  Repair& repair = planned.repair;
+  if (repair.refused) return std::move(repair);
+  const Survey& survey = planned.survey;
+  std::size_t verses = survey.verseCount;
+  if (survey.HeaderRead() && survey.HasUnterminatedText()) {
+    planned.repaired->appended = "@\r\n";
+    ++verses;
+    repair.changes.push_back("line " + std::to_string(planned.lines + 1) +
+                             ": an \"@\" line now ends verse " + std::to_string(verses));
+  }
+  SetCount(*planned.repaired, survey, verses, repair.changes);
+  planned.repaired->Settle();
+  return std::move(repair);
+}
+
+Repair AppendVerse(FileBytes& file, const std::vector<std::string>& verseLines) {
+  Planned planned = PlanRepairs(file);
+  Repair& repair = planned.repair;
+  if (repair.refused) return std::move(repair);
+  const Survey& survey = planned.survey;
+  std::size_t verses = survey.verseCount;
+  std::size_t lines = planned.lines;
+  if (survey.HeaderRead() && survey.HasUnterminatedText()) {
+    planned.repaired->appended = "@\r\n";
+    ++verses;
+    ++lines;
+    repair.changes.push_back("line " + std::to_string(lines) + ": an \"@\" line now ends verse " +
+                             std::to_string(verses));
+  }
+  // The count is first mended as a repair (and told), then set for the new verse.
+  SetCount(*planned.repaired, survey, verses, repair.changes);
+  planned.repaired->replacedLine = 0;
+  std::vector<std::string> counted;
+  if (!SetCount(*planned.repaired, survey, verses + 1, counted)) {
     repair.refused = true;
     repair.reason =
         "the count cannot be updated: line 4 must hold the count alone (run "
         "'pelltext check')";
-    return repair;
+    return std::move(repair);
   }
-  text += Joined(verseLines);
-  text += "@";
-  text += kCrLf;
-  repair.bytes = text + tail;
-  const std::size_t before = repair.changes.size();
-  SetCount(repair, text.size(), survey.verses.size() + 1);
   // The count follows the new verse: that is what adding means, not a repair to report.
-  if (repair.changes.size() > before) repair.changes.pop_back();
-  return repair;
+  planned.repaired->appended += Joined(verseLines) + "@\r\n";
+  planned.repaired->Settle();
+  repair.addedLine = lines + 1;
+  return std::move(repair);
+}
+
+std::string AllBytes(FileBytes& file) {
+  std::string bytes(file.Size(), '\0');
+  bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
+  return bytes;
 }
 
 std::string NewVerseFile(const std::vector<std::string>& verseLines) {

@@ -4,24 +4,32 @@
 // Ctrl-Z is touched, and no byte of verse text is lost.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "author/survey.h"
+
 namespace pellix::author {
 
+// The repaired file, drawn a block at a time from the file it repairs (which must outlive it).
 struct Repair {
   bool refused = false;
   std::string reason;  // why it was refused
-  std::string bytes;   // the repaired file
+  std::unique_ptr<FileBytes> bytes;
   std::vector<std::string> changes;
+  std::size_t addedLine = 0;  // where an added verse begins
 };
 
-Repair RepairText(std::string_view bytes);
+Repair RepairFile(FileBytes& file);
 
 // The file with one more verse (already in lines, without line ends): the repairs first, then
 // the verse, its "@" line and the count. Refused when the count cannot be set.
-Repair AppendVerse(std::string_view bytes, const std::vector<std::string>& verseLines);
+Repair AppendVerse(FileBytes& file, const std::vector<std::string>& verseLines);
+
+// The whole of bytes read a block at a time.
+std::string AllBytes(FileBytes& file);
 
 // A new verse file holding one verse, with the header a new file starts with.
 std::string NewVerseFile(const std::vector<std::string>& verseLines);

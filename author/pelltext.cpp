@@ -13,6 +13,7 @@
 #include "author/fix.h"
 #include "author/survey.h"
 #include "author/verse_path.h"
+#include "runtime/byte_source.h"
 #include "runtime/file_replace.h"
 #include "runtime/frame.h"
 #include "runtime/random.h"
@@ -105,8 +106,42 @@ struct Job {
   VerseFile file;
   std::optional<std::string> number;  // show's verse number
   std::unique_ptr<FolderFile> folder;
-  std::string bytes;  // the file as read
 };
+
+// The verse file's bytes read through its opened folder, a block at a time.
+class OpenedBytes : public FileBytes {
+ public:
+  explicit OpenedBytes(FolderFile& folder) : folder_(folder) {}
+  std::size_t Size() const override { return static_cast<std::size_t>(folder_.Size()); }
+  std::size_t ReadAt(std::size_t offset, char* into, std::size_t room) override {
+    std::size_t got = 0;
+    // Short reads are read on: only the end of the file gives fewer bytes.
+    while (got < room) {
+      const std::size_t piece = folder_.ReadAt(offset + got, into + got, room - got);
+      if (piece == 0) break;
+      got += piece;
+    }
+    return got;
+  }
+
+ private:
+  FolderFile& folder_;
+};
+
+constexpr int kSurveyRounds = 4;
+
+// The survey of the verse file as it stands still: one made while it changed is made again.
+// None, with `status` set, when it keeps changing.
+std::optional<Survey> SurveyOf(Job& job, const SurveyKeeps& keeps, int& status) {
+  for (int round = 0; round < kSurveyRounds; ++round) {
+    OpenedBytes bytes(*job.folder);
+    Survey survey = SurveyFile(bytes, keeps);
+    if (job.folder->Unchanged()) return survey;
+    if (job.folder->Open() != FolderFile::Read::kRead) break;
+  }
+  status = Fail(job.file.shown + " keeps changing; run the command again");
+  return std::nullopt;
+}
 
 void PrintProblems(const VerseFile& file, const Survey& survey, bool errorsOnly) {
   for (const Problem& problem : survey.problems) {
@@ -114,10 +149,15 @@ void PrintProblems(const VerseFile& file, const Survey& survey, bool errorsOnly)
     Out(file.shown + ":" + std::to_string(problem.line) + ": " +
         (problem.severity == Severity::kError ? "error: " : "warning: ") + problem.text + "\n");
   }
+  // Every error is kept; of millions of warnings, the first ones tell what to mend.
+  if (const std::size_t omitted = survey.OmittedWarnings(); !errorsOnly && omitted > 0) {
+    Out(file.shown + ": " + Plural(omitted, "more warning", "more warnings") +
+        " not listed: only the first " + std::to_string(kKeptWarnings) + " are\n");
+  }
 }
 
 std::string SummaryLine(const VerseFile& file, const Survey& survey) {
-  std::string line = file.shown + ": " + Plural(survey.verses.size(), "verse", "verses") + " found";
+  std::string line = file.shown + ": " + Plural(survey.verseCount, "verse", "verses") + " found";
   if (survey.HeaderRead()) {
     line += ", count " + (survey.count ? std::to_string(*survey.count) : std::string("unreadable"));
   }
@@ -161,10 +201,11 @@ std::string FailedStep(const Job& job, const ReplaceOutcome& outcome, const std:
 
 // Puts the new bytes in place, the old file kept as the backup; 0, or the status of the
 // failure reported. `backupShown` names the backup as the messages do.
-int WriteVerseFile(Job& job, const std::string& bytes, std::string* backupShown) {
+int WriteVerseFile(Job& job, FileBytes& bytes, std::string* backupShown) {
   const VerseFile& file = job.file;
   const std::string backup = file.exists ? BackupName(file.real) : std::string();
-  const ReplaceOutcome outcome = job.folder->Replace(bytes, backup);
+  InOrder source(bytes);
+  const ReplaceOutcome outcome = job.folder->Replace(source, backup);
   if (!backup.empty() && backupShown != nullptr) {
     // Behind a link the backup lies beside the file linked to, not beside the link.
     std::string folderReal;
@@ -254,7 +295,8 @@ int OpenVerseFile(Job& job, bool mayBeMissing, bool changes,
     if (auto error = Attempt([&] { job.folder->RemoveLeftovers(); })) return refuse(*error);
   }
   FolderFile::Read read = FolderFile::Read::kMissing;
-  if (auto error = Attempt([&] { read = job.folder->ReadWhole(job.bytes); })) {
+  // Every command reads the file a block at a time as it goes.
+  if (auto error = Attempt([&] { read = job.folder->Open(); })) {
     return Fail(file.shown + ": cannot read the file: " + ErrorText(*error) + nothing);
   }
   if (read == FolderFile::Read::kKeepsChanging) {
@@ -298,7 +340,10 @@ void PrintFolderNameTrouble(const Job& job) {
 
 int Check(Job& job) {
   const VerseFile& file = job.file;
-  const Survey survey = SurveyBytes(job.bytes);
+  int status = kDone;
+  const std::optional<Survey> surveyed = SurveyOf(job, {}, status);
+  if (!surveyed) return status;
+  const Survey& survey = *surveyed;
   PrintProblems(file, survey, false);
   std::vector<std::string> leftovers;
   if (!Attempt([&] { leftovers = job.folder->Leftovers(); })) {
@@ -316,15 +361,19 @@ int Check(Job& job) {
 int Fix(Job& job) {
   const VerseFile& file = job.file;
   const bool dryRun = job.line.dryRun;
-  const Repair repair = RepairText(job.bytes);
+  OpenedBytes original(*job.folder);
+  const Repair repair = RepairFile(original);
   if (repair.refused) return Fail(file.shown + ": " + repair.reason + "; nothing was changed");
-  const Survey after = SurveyBytes(repair.bytes);
-  if (repair.bytes == job.bytes) {
+  SurveyKeeps keeps;
+  keeps.checks = false;
+  const Survey after = SurveyFile(*repair.bytes, keeps);
+  // Every change of bytes is told: none told, none made.
+  if (repair.changes.empty()) {
     Out(file.shown + ": nothing to fix\n");
   } else {
     // A change is told as done only once the new file is in place.
     std::string backup;
-    const int status = dryRun ? kDone : WriteVerseFile(job, repair.bytes, &backup);
+    const int status = dryRun ? kDone : WriteVerseFile(job, *repair.bytes, &backup);
     if (status != kDone && !WasChanged(status)) return status;
     for (const std::string& change : repair.changes) {
       Out(file.shown + ": " + (dryRun ? "would fix: " : "fixed: ") + change + "\n");
@@ -354,7 +403,8 @@ std::optional<std::vector<std::string>> VerseToAdd(const CommandLine& line, int&
         "changed");
     return std::nullopt;
   }
-  if (text.find('\0') != std::string::npos || text.find('\x1A') != std::string::npos) {
+  if (text.find('\0') != std::string::npos ||
+      text.find(static_cast<char>(kEndOfFileByte)) != std::string::npos) {
     status = Fail("the verse holds a NUL or Ctrl-Z byte, which pellix2 would drop or stop at");
     return std::nullopt;
   }
@@ -400,32 +450,35 @@ int Add(Job& job) {
   const std::optional<std::vector<std::string>> lines = VerseToAdd(line, status);
   if (!lines) return status;
   Repair repair;
+  OpenedBytes original(*job.folder);
   if (file.exists) {
-    const Survey before = SurveyBytes(job.bytes);
-    if (before.verses.size() >= static_cast<std::size_t>(verse_file::kHighestVerseCount)) {
-      return Fail(file.shown + ": the file holds " +
-                  Plural(before.verses.size(), "verse", "verses") +
+    SurveyKeeps keeps;
+    keeps.checks = false;
+    const Survey before = SurveyFile(original, keeps);
+    if (before.verseCount >= static_cast<std::size_t>(verse_file::kHighestVerseCount)) {
+      return Fail(file.shown + ": the file holds " + Plural(before.verseCount, "verse", "verses") +
                   "; pellix2 shows none beyond verse " +
                   std::to_string(verse_file::kHighestVerseCount) + "; nothing was changed");
     }
-    repair = AppendVerse(job.bytes, *lines);
+    repair = AppendVerse(original, *lines);
     if (repair.refused) return Fail(file.shown + ": " + repair.reason + "; nothing was changed");
   } else {
-    repair.bytes = NewVerseFile(*lines);
+    repair.bytes = HeldBytes(NewVerseFile(*lines));
+    repair.addedLine = 5;
   }
   std::string backup;
-  status = WriteVerseFile(job, repair.bytes, &backup);
+  status = WriteVerseFile(job, *repair.bytes, &backup);
   if (status != kDone && !WasChanged(status)) return status;
   for (const std::string& change : repair.changes) Out(file.shown + ": fixed: " + change + "\n");
-  const Survey after = SurveyBytes(repair.bytes);
-  Out(file.shown + ": " + (file.exists ? "" : "created; ") + "verse " +
-      std::to_string(after.verses.size()) + " added, " + Plural(lines->size(), "line", "lines") +
-      "\n");
   // What check would say of the new verse, and every error of the file.
-  const std::size_t firstNew =
-      EditorLines(repair.bytes).LineAt(after.verses.back().lines.front().offset);
+  SurveyKeeps keeps;
+  keeps.warningsFrom = repair.addedLine;
+  const Survey after = SurveyFile(*repair.bytes, keeps);
+  Out(file.shown + ": " + (file.exists ? "" : "created; ") + "verse " +
+      std::to_string(after.verseCount) + " added, " + Plural(lines->size(), "line", "lines") +
+      "\n");
   for (const Problem& problem : after.problems) {
-    if (problem.severity == Severity::kError || problem.line >= firstNew) {
+    if (problem.severity == Severity::kError || problem.line >= repair.addedLine) {
       Out(file.shown + ":" + std::to_string(problem.line) + ": " +
           (problem.severity == Severity::kError ? "error: " : "warning: ") + problem.text + "\n");
     }
@@ -437,19 +490,30 @@ int Add(Job& job) {
 
 int List(Job& job) {
   const VerseFile& file = job.file;
-  const Survey survey = SurveyBytes(job.bytes);
-  if (!survey.HeaderRead()) {
-    PrintProblems(file, survey, true);
+  int status = kDone;
+  // The number of verses sets the width of the numbers: it is known after a first reading,
+  // which needs no check of each line (only errors are told here).
+  SurveyKeeps counting;
+  counting.checks = false;
+  const std::optional<Survey> counted = SurveyOf(job, counting, status);
+  if (!counted) return status;
+  if (!counted->HeaderRead()) {
+    PrintProblems(file, *counted, true);
     return kErrorsFound;
   }
   const bool terminal = OutputIsTerminal();
   const int columns = terminal ? OutputColumns() : 0;
-  const std::size_t width = std::to_string(survey.verses.size()).size();
-  for (std::size_t k = 0; k < survey.verses.size(); ++k) {
-    std::string number = std::to_string(k + 1);
+  const std::size_t width = std::to_string(counted->verseCount).size();
+  std::string first;
+  SurveyKeeps keeps;
+  keeps.checks = false;
+  keeps.onLine = [&](std::size_t, std::size_t k, const std::string& text) {
+    if (k == 1) first = text;
+  };
+  keeps.onVerse = [&](std::size_t k) {
+    if (k > counted->verseCount) return;
+    std::string number = std::to_string(k);
     std::string text = std::string(width - number.size(), ' ') + number + "  ";
-    std::string first =
-        survey.verses[k].lines.empty() ? std::string() : survey.verses[k].lines.front().text;
     if (terminal) {
       std::replace(first.begin(), first.end(), '\t', ' ');
       text += GlyphText(first);
@@ -459,24 +523,49 @@ int List(Job& job) {
       std::replace(first.begin(), first.end(), '\r', ' ');
       text += first;
     }
+    first.clear();
     Out(text + "\n");
-  }
+  };
+  OpenedBytes bytes(*job.folder);
+  SurveyFile(bytes, keeps);
   return kDone;
-}
-
-void PrintVerse(const std::vector<ReadLineAt>& lines) {
-  const bool terminal = OutputIsTerminal();
-  for (const ReadLineAt& line : lines) Out(ForOutput(line.text, terminal) + "\n");
 }
 
 int Show(Job& job) {
   const VerseFile& file = job.file;
   const CommandLine& line = job.line;
   const std::optional<std::string>& number = job.number;
-  const Survey survey = SurveyBytes(job.bytes);
+  std::optional<TimeOfDayText> time;
+  std::size_t chosen = 0;
   if (line.at) {
-    const std::optional<TimeOfDayText> time = ParseTimeOfDay(*line.at);
+    time = ParseTimeOfDay(*line.at);
     if (!time) return UsageError("'" + *line.at + "' is no time of day HH:MM[:SS[.hh]]");
+  } else {
+    if (!number) return UsageError("show needs a verse number or --at TIME");
+    for (char c : *number) {
+      if (c < '0' || c > '9' || chosen > 1000000)
+        return UsageError("'" + *number + "' is no verse number");
+      chosen = chosen * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (number->empty() || chosen == 0) return UsageError("'" + *number + "' is no verse number");
+  }
+  // The verse shown is printed as it is read again, once the first reading found it ended by
+  // its "@" line: nothing of it is held.
+  std::size_t wanted = chosen;
+  const bool terminal = OutputIsTerminal();
+  SurveyKeeps keeps;
+  keeps.checks = false;
+  keeps.onLine = [&](std::size_t verse, std::size_t, const std::string& text) {
+    if (verse == wanted) Out(ForOutput(text, terminal) + "\n");
+  };
+  int status = kDone;
+  // Only errors are told here: the first reading needs no check of each line.
+  SurveyKeeps counting;
+  counting.checks = false;
+  std::optional<Survey> surveyed = SurveyOf(job, counting, status);
+  if (!surveyed) return status;
+  const Survey& survey = *surveyed;
+  if (line.at) {
     const bool headerShows = survey.HeaderRead() && survey.signatureOk && survey.color &&
                              verse_file::IsColor(*survey.color) && survey.count &&
                              verse_file::IsVerseCount(*survey.count);
@@ -488,33 +577,29 @@ int Show(Job& job) {
     const std::int16_t verse =
         VerseAtTime(*survey.count, time->hours, time->minutes, time->seconds, time->hundredths);
     Out("verse " + std::to_string(verse) + " of " + std::to_string(*survey.count) + "\n");
-    const auto index = static_cast<std::size_t>(verse - 1);
-    if (index < survey.verses.size()) {
-      PrintVerse(survey.verses[index].lines);
+    if (static_cast<std::size_t>(verse) <= survey.verseCount) {
+      wanted = static_cast<std::size_t>(verse);
+      keeps.lastVerse = wanted;
+      OpenedBytes bytes(*job.folder);
+      SurveyFile(bytes, keeps);
       return kDone;
     }
     Out(file.shown + ": verse " + std::to_string(verse) +
         " is not ended by an \"@\" line: pellix2 shows an error message instead\n");
     return kErrorsFound;
   }
-  if (!number) return UsageError("show needs a verse number or --at TIME");
-  std::size_t chosen = 0;
-  for (char c : *number) {
-    if (c < '0' || c > '9' || chosen > 1000000)
-      return UsageError("'" + *number + "' is no verse number");
-    chosen = chosen * 10 + static_cast<std::size_t>(c - '0');
-  }
-  if (number->empty() || chosen == 0) return UsageError("'" + *number + "' is no verse number");
   if (!survey.HeaderRead()) {
     PrintProblems(file, survey, true);
     return kErrorsFound;
   }
-  if (chosen > survey.verses.size()) {
+  if (chosen > survey.verseCount) {
     Fail(file.shown + ": there is no verse " + std::to_string(chosen) + ": the file has " +
-         Plural(survey.verses.size(), "verse", "verses") + " ended by \"@\"");
+         Plural(survey.verseCount, "verse", "verses") + " ended by \"@\"");
     return kErrorsFound;
   }
-  PrintVerse(survey.verses[chosen - 1].lines);
+  keeps.lastVerse = wanted;
+  OpenedBytes bytes(*job.folder);
+  SurveyFile(bytes, keeps);
   return kDone;
 }
 
@@ -550,7 +635,7 @@ int Run(const std::vector<std::string>& arguments) {
   if (std::string misplaced = MisplacedOption(line); !misplaced.empty()) {
     return UsageError(misplaced);
   }
-  Job job{line, {}, std::nullopt, nullptr, {}};
+  Job job{line, {}, std::nullopt, nullptr};
   std::vector<std::string> operands = line.operands;
   if (line.command == "show" && !line.at && !operands.empty()) {
     job.number = operands.front();

@@ -9,6 +9,8 @@
 #include <set>
 
 #include "author/attempt.h"
+#include "runtime/ascii.h"
+#include "runtime/byte_source.h"
 #include "runtime/frame.h"
 #include "runtime/numeric_fields.h"
 #include "runtime/text_input.h"
@@ -20,8 +22,8 @@ namespace pellix::author {
 namespace {
 
 constexpr std::int16_t kChannel = verse_file::kChannel;
-constexpr char kEndOfFileByte = 0x1A;
 constexpr std::size_t kScreenColumns = 80;
+constexpr std::size_t kBlock = 1 << 16;
 
 const char* const kColorNames[16] = {"black",     "blue",          "green",       "cyan",
                                      "red",       "magenta",       "brown",       "white",
@@ -65,46 +67,221 @@ bool IsBlankLine(std::string_view text) {
   return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-std::string ToUpper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+// The first CR or LF from `from` on, else npos: a plain loop, as find_first_of asks memchr of the
+// set at every byte.
+std::size_t FindLineEnd(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] <= '\r' && (text[i] == '\r' || text[i] == '\n')) return i;
   }
-  return upper;
+  return std::string_view::npos;
+}
+
+class MemoryBytes : public FileBytes {
+ public:
+  explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t Size() const override { return bytes_.size(); }
+  std::size_t ReadAt(std::size_t offset, char* into, std::size_t room) override {
+    return bytes_.copy(into, room, std::min(offset, bytes_.size()));
+  }
+  std::optional<std::string_view> Whole() const override { return bytes_; }
+
+ private:
+  std::string_view bytes_;
+};
+
+// The bytes around where the survey looks, read in aligned blocks: the walk goes forward, and
+// what it looks at lies within a line or two of where it reads.
+class Window {
+ public:
+  explicit Window(FileBytes& file) : file_(file), size_(file.Size()), whole_(file.Whole()) {}
+  std::size_t size() const { return size_; }
+
+  // The bytes from `begin` to `end` (cut at the end of the file); valid until the next call.
+  std::string_view View(std::size_t begin, std::size_t end) {
+    end = std::min(end, size_);
+    begin = std::min(begin, end);
+    if (whole_) return whole_->substr(begin, end - begin);
+    if (begin < start_ || end > start_ + buffer_.size()) Load(begin, end);
+    return std::string_view(buffer_).substr(begin - start_, end - begin);
+  }
+  char At(std::size_t offset) { return View(offset, offset + 1)[0]; }
+
+  // The first byte of `set` (one byte, or CR and LF) from `from` on, else `limit`.
+  std::size_t FindAny(std::string_view set, std::size_t from, std::size_t limit) {
+    limit = std::min(limit, size_);
+    while (from < limit) {
+      const std::string_view piece = View(from, std::min(limit, from + kBlock));
+      const std::size_t found = set.size() == 1 ? piece.find(set.front()) : FindLineEnd(piece, 0);
+      if (found != std::string_view::npos) return from + found;
+      from += piece.size();
+    }
+    return limit;
+  }
+
+ private:
+  void Load(std::size_t begin, std::size_t end) {
+    start_ = begin / kBlock * kBlock;
+    const std::size_t last = std::min(size_, std::max(end, start_ + 2 * kBlock));
+    // A long line once looked at whole gives its room back.
+    if (buffer_.capacity() > 4 * kBlock && last - start_ <= 2 * kBlock) {
+      std::string().swap(buffer_);
+    }
+    buffer_.resize(last - start_);
+    std::size_t filled = 0;
+    while (filled < buffer_.size()) {
+      const std::size_t got =
+          file_.ReadAt(start_ + filled, buffer_.data() + filled, buffer_.size() - filled);
+      if (got == 0) break;
+      filled += got;
+    }
+    // A file cut short while it was read shows as ending there.
+    buffer_.resize(filled);
+    if (filled < last - start_) size_ = start_ + filled;
+  }
+
+  FileBytes& file_;
+  std::size_t size_;
+  std::optional<std::string_view> whole_;
+  std::string buffer_;
+  std::size_t start_ = 0;
+};
+
+// Lines as an editor counts them, counted forward from the last offset asked for (from the
+// start again when asked of an earlier one).
+class LineCounter {
+ public:
+  explicit LineCounter(Window& window) : window_(window) {}
+
+  std::size_t LineAt(std::size_t offset) {
+    const std::size_t size = window_.size();
+    offset = std::min(offset, size);
+    if (offset < at_) {
+      at_ = 0;
+      line_ = 1;
+    }
+    // A line starts after a LF, and after a CR with no LF behind it, unless the file ends there.
+    while (at_ < offset) {
+      const std::size_t to = std::min(offset, at_ + kBlock);
+      const std::string_view piece = window_.View(at_, to + 1);
+      for (std::size_t i = 0; i < to - at_;) {
+        const std::size_t end = FindLineEnd(piece, i);
+        if (end == std::string_view::npos || end >= to - at_) break;
+        const std::size_t next = at_ + end + 1;
+        if (next < size &&
+            (piece[end] == '\n' || end + 1 >= piece.size() || piece[end + 1] != '\n')) {
+          ++line_;
+        }
+        i = end + 1;
+      }
+      at_ = to;
+    }
+    return line_;
+  }
+
+  bool IsLineStart(std::size_t offset) {
+    if (offset == 0 || offset >= window_.size()) return true;
+    const std::string_view around = window_.View(offset - 1, offset + 1);
+    return around[0] == '\n' || (around[0] == '\r' && around[1] != '\n');
+  }
+
+ private:
+  Window& window_;
+  std::size_t at_ = 0;
+  std::size_t line_ = 1;
+};
+
+// The end of what is ever read: the first Ctrl-Z, else the end of the file.
+std::size_t LiveEnd(Window& window) {
+  const char endOfFile[] = {static_cast<char>(kEndOfFileByte), '\0'};
+  return window.FindAny(std::string_view(endOfFile, 1), 0, window.size());
 }
 
 class Surveyor {
  public:
-  Surveyor(std::string_view bytes) : bytes_(bytes), lines_(bytes) {}
+  Surveyor(FileBytes& file, const SurveyKeeps& keeps)
+      : file_(file), keeps_(keeps), window_(file), lines_(window_) {}
 
   Survey Run() {
-    survey_.liveEnd = std::min(bytes_.find(kEndOfFileByte), bytes_.size());
-    if (auto error = Attempt([&] { OpenInputFromMemory(kChannel, bytes_); })) {
+    survey_.liveEnd = LiveEnd(window_);
+    if (auto error =
+            Attempt([&] { OpenInputFromSource(kChannel, std::make_unique<InOrder>(file_)); })) {
       CloseAll();
       RaiseError(*error);
     }
     ReadHeader();
+    CheckHeader();
     if (survey_.HeaderRead()) WalkVerses();
     CloseAll();
-    CheckHeader();
     if (survey_.HeaderRead()) {
-      // The checks of the verses, each on its own, in the order their findings are told.
-      static constexpr Check kVerseChecks[] = {
-          &Surveyor::CheckUnterminatedText,      &Surveyor::CheckLooseTerminators,
-          &Surveyor::CheckTextBehindTerminators, &Surveyor::CheckEmptyVerses,
-          &Surveyor::CheckCountAgainstVerses,
-      };
-      for (Check check : kVerseChecks) (this->*check)();
-      ScanVerseBytes();
+      rank_ = Rank::kUnterminated;
+      CheckUnterminatedText();
+      rank_ = Rank::kCount;
+      CheckCountAgainstVerses();
+      CheckAfterTheVerses();
     }
-    std::stable_sort(survey_.problems.begin(), survey_.problems.end(),
-                     [](const Problem& a, const Problem& b) { return a.line < b.line; });
+    Trim(0);
     return std::move(survey_);
   }
 
  private:
+  // The checks in the order their findings on one line are told.
+  enum class Rank {
+    kHeader,
+    kUnterminated,
+    kLooseTerminator,
+    kTextBehindTerminator,
+    kEmptyVerse,
+    kCount,
+    kLineFeed,
+    kOverlong,
+    kShownLine,
+    kEndOfFile,
+    kMixed,
+  };
+
+  struct Found {
+    Problem problem;
+    Rank rank;
+    std::size_t order;
+  };
+
   void Report(Severity severity, std::size_t offset, std::string text) {
-    survey_.problems.push_back({severity, lines_.LineAt(offset), std::move(text)});
+    ReportAtLine(severity, lines_.LineAt(offset), std::move(text));
+  }
+
+  void ReportAtLine(Severity severity, std::size_t line, std::string text) {
+    if (severity == Severity::kError) {
+      ++survey_.errorCount;
+    } else {
+      ++survey_.warningCount;
+      if (line < keeps_.warningsFrom) {
+        ++dropped_;
+        return;
+      }
+    }
+    found_.push_back({{severity, line, std::move(text)}, rank_, order_++});
+    if (found_.size() >= 2 * kKeptWarnings + 64) Trim(kKeptWarnings);
+  }
+
+  // Keeps the problems in line order, every error and the first kKeptWarnings warnings; with
+  // `atLeast` 0, hands them to the survey.
+  void Trim(std::size_t atLeast) {
+    std::stable_sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) {
+      if (a.problem.line != b.problem.line) return a.problem.line < b.problem.line;
+      if (a.rank != b.rank) return a.rank < b.rank;
+      return a.order < b.order;
+    });
+    std::size_t warnings = 0;
+    std::vector<Found> kept;
+    for (Found& found : found_) {
+      if (found.problem.severity == Severity::kWarning && ++warnings > kKeptWarnings) continue;
+      kept.push_back(std::move(found));
+    }
+    found_ = std::move(kept);
+    if (atLeast != 0) return;
+    for (Found& found : found_) survey_.problems.push_back(std::move(found.problem));
+    survey_.earlierWarnings = dropped_;
+    found_.clear();
   }
 
   std::size_t Position() {
@@ -113,9 +290,20 @@ class Surveyor {
     return static_cast<std::size_t>(position);
   }
 
-  std::size_t SkipBlanks(std::size_t offset) const {
-    while (offset < survey_.liveEnd && bytes_[offset] == ' ') ++offset;
+  std::size_t SkipBlanks(std::size_t offset) {
+    while (offset < survey_.liveEnd && window_.At(offset) == ' ') ++offset;
     return offset;
+  }
+
+  std::string Bytes(std::size_t begin, std::size_t end) {
+    std::string bytes;
+    while (begin < end) {
+      const std::string_view piece = window_.View(begin, std::min(end, begin + kBlock));
+      if (piece.empty()) break;
+      bytes += piece;
+      begin += piece.size();
+    }
+    return bytes;
   }
 
   // One numeric field and its number, as ReadInteger takes them. False when the file ended.
@@ -147,6 +335,8 @@ class Surveyor {
     if (!ReadNumber(survey_.countField, survey_.count, survey_.countStart, countError_)) return;
     survey_.headerReads = 4;
     survey_.countEnd = Position();
+    countLine_ = lines_.LineAt(survey_.countStart);
+    survey_.countLine = countLine_;
     survey_.versesStart = survey_.countEnd;
     survey_.countOnOwnLine = lines_.IsLineStart(colorEnd_) &&
                              lines_.IsLineStart(survey_.countEnd) &&
@@ -154,23 +344,65 @@ class Surveyor {
                              lines_.LineAt(survey_.countEnd) == lines_.LineAt(colorEnd_) + 1;
   }
 
+  // Each line is looked at as it is read, each verse once its terminator is; only the verse
+  // being read is held, and only while it is.
   void WalkVerses() {
     Verse verse;
+    bool allBlank = true;
+    std::size_t lineInVerse = 0;
     for (;;) {
-      std::int16_t atEnd = 0;
-      if (Attempt([&] { atEnd = AtEndOfFile(kChannel); }) || atEnd != 0) break;
-      ReadLineAt line{Position(), {}};
-      if (Attempt([&] { ReadLine(kChannel, line.text); })) break;
-      if (verse_file::IsTerminator(line.text)) {
+      // One protected step a line: the channel's position before and after it.
+      bool ended = false;
+      ReadLineAt line{0, {}};
+      std::size_t next = 0;
+      if (Attempt([&] {
+            ended = AtEndOfFile(kChannel) != 0;
+            if (ended) return;
+            line.offset = static_cast<std::size_t>(InputPosition(kChannel));
+            ReadLine(kChannel, line.text);
+            next = static_cast<std::size_t>(InputPosition(kChannel));
+          }) ||
+          ended) {
+        break;
+      }
+      const bool terminator = verse_file::IsTerminator(line.text);
+      if (!terminator && keeps_.checks) {
+        rank_ = Rank::kLooseTerminator;
+        CheckLooseTerminator(line);
+      }
+      if (!terminator && keeps_.checks) {
+        rank_ = Rank::kLineFeed;
+        if (line.text.find('\n') != std::string::npos) LineFeedWarning(line.offset, line.text);
+        rank_ = Rank::kOverlong;
+        CheckOverlong(line);
+      }
+      rank_ = Rank::kShownLine;
+      if (keeps_.checks) ScanReadLine(line.offset, next, terminator);
+      if (terminator) {
         verse.terminatorOffset = line.offset;
         verse.terminator = std::move(line.text);
-        survey_.verses.push_back(std::move(verse));
+        ++survey_.verseCount;
+        rank_ = Rank::kTextBehindTerminator;
+        CheckTextBehindTerminator(verse);
+        rank_ = Rank::kEmptyVerse;
+        if (allBlank) CheckEmptyVerse(verse);
+        if (keeps_.onVerse) keeps_.onVerse(survey_.verseCount);
+        if (keeps_.verses) survey_.verses.push_back(std::move(verse));
         verse = Verse{};
-      } else {
-        verse.lines.push_back(std::move(line));
+        if (survey_.verseCount == keeps_.lastVerse) break;
+        allBlank = true;
+        lineInVerse = 0;
+        firstText_.reset();
+        continue;
       }
+      if (!IsBlankLine(line.text) && !firstText_) firstText_ = lines_.LineAt(line.offset);
+      allBlank = allBlank && IsBlankLine(line.text);
+      ++lineInVerse;
+      if (keeps_.onLine) keeps_.onLine(survey_.verseCount + 1, lineInVerse, line.text);
+      if (keeps_.verses) verse.lines.push_back(std::move(line));
     }
-    survey_.trailing = std::move(verse.lines);
+    survey_.unterminatedText = firstText_.has_value();
+    if (keeps_.verses) survey_.trailing = std::move(verse.lines);
   }
 
   // ==========================================================================================
@@ -187,7 +419,7 @@ class Surveyor {
       std::string text =
           reads == 0 ? std::string("the file is empty")
                      : "the file ends after " + Plural(reads, "header line", "header lines");
-      if (survey_.liveEnd < bytes_.size()) text += " (a Ctrl-Z ends it)";
+      if (survey_.liveEnd < window_.size()) text += " (a Ctrl-Z ends it)";
       Report(Severity::kError, end == 0 ? 0 : end - 1,
              text +
                  ": a verse file starts with four lines (the signature, CLS or NOCLS, the "
@@ -213,10 +445,11 @@ class Surveyor {
       why =
           "the lines end with a line feed alone (Linux line ends), which does not end a line, "
           "so line 1 runs on to the first carriage return or the end of the file";
-      if (ToUpper(first.substr(0, first.find_last_not_of(" \t") + 1)) != verse_file::kSignature) {
+      if (AsciiUpper(first.substr(0, first.find_last_not_of(" \t") + 1)) !=
+          verse_file::kSignature) {
         why += ", and its first line is not the signature either";
       }
-    } else if (ToUpper(rest.substr(0, rest.find_last_not_of(" \t") + 1)) ==
+    } else if (AsciiUpper(rest.substr(0, rest.find_last_not_of(" \t") + 1)) ==
                verse_file::kSignature) {
       std::string_view trimmed = rest.substr(0, rest.find_last_not_of(" \t") + 1);
       if (trimmed.size() != rest.size()) {
@@ -237,7 +470,7 @@ class Surveyor {
 
   void CheckSwitch() {
     const std::string& line = survey_.switchLine;
-    if (!survey_.clearsScreen && ToUpper(line.substr(0, 3)) == "CLS") {
+    if (!survey_.clearsScreen && AsciiUpper(line.substr(0, 3)) == "CLS") {
       Report(Severity::kWarning, switchStart_,
              "line 2 " + Quoted(line) +
                  " does not clear the screen: only CLS in capitals at the start of the line does");
@@ -268,7 +501,8 @@ class Surveyor {
   // The rest of a number's line is passed over up to its end, and a line feed alone does not
   // end it: the lines joined to it are never shown.
   void FeedsInNumberLine(std::size_t start, std::size_t end) {
-    const std::string_view read = bytes_.substr(start, end - start);
+    const std::string bytes = Bytes(start, end);
+    const std::string_view read = bytes;
     for (std::size_t i = 0; i < read.size(); ++i) {
       if (read[i] == '\n' && (i == 0 || read[i - 1] != '\r')) {
         LineFeedWarning(start,
@@ -325,11 +559,10 @@ class Surveyor {
     }
     FeedsInNumberLine(at, survey_.countEnd);
     if (survey_.countEnd < survey_.liveEnd && !lines_.IsLineStart(survey_.countEnd)) {
-      const std::size_t lineEnd = bytes_.find_first_of("\r\n", survey_.countEnd);
+      const std::size_t lineEnd = window_.FindAny("\r\n", survey_.countEnd, window_.size());
       Report(Severity::kWarning, survey_.countEnd,
              "the text after the count, " +
-                 Quoted(bytes_.substr(survey_.countEnd,
-                                      std::min(lineEnd, survey_.liveEnd) - survey_.countEnd)) +
+                 Quoted(Bytes(survey_.countEnd, std::min(lineEnd, survey_.liveEnd))) +
                  ", is read as the first line of verse 1");
     }
   }
@@ -354,66 +587,51 @@ class Surveyor {
   }
 
   void CheckUnterminatedText() {
-    if (!survey_.HasUnterminatedText()) return;
-    const std::size_t terminated = survey_.verses.size();
-    const std::size_t at = FirstNonBlank(survey_.trailing);
+    if (!firstText_) return;
+    const std::size_t terminated = survey_.verseCount;
     if (UsableCount().value_or(0) > terminated) {
-      Report(Severity::kError, at,
-             "verse " + std::to_string(terminated + 1) +
-                 " has no \"@\" line after it: pellix2 shows it and then \"An attempt to "
-                 "input data past the end of the file happended\"");
+      ReportAtLine(Severity::kError, *firstText_,
+                   "verse " + std::to_string(terminated + 1) +
+                       " has no \"@\" line after it: pellix2 shows it and then \"An attempt to "
+                       "input data past the end of the file happended\"");
     } else {
-      Report(Severity::kWarning, at,
-             "the text after the last \"@\" line is never shown: it is no verse until an \"@\" "
-             "line ends it");
+      ReportAtLine(Severity::kWarning, *firstText_,
+                   "the text after the last \"@\" line is never shown: it is no verse until an "
+                   "\"@\" line ends it");
     }
   }
 
   // An "@" after blanks ends no verse.
-  void ReportLooseTerminators(const std::vector<ReadLineAt>& lines) {
-    for (const ReadLineAt& line : lines) {
-      const std::size_t first = line.text.find_first_not_of(" \t");
-      if (first != 0 && first != std::string::npos && line.text[first] == verse_file::kTerminator) {
-        Report(Severity::kWarning, line.offset,
-               "the \"@\" comes after blanks, so this line does not end a verse: it is shown "
-               "as text and the verses around it are read as one");
-      }
+  void CheckLooseTerminator(const ReadLineAt& line) {
+    const std::size_t first = line.text.find_first_not_of(" \t");
+    if (first != 0 && first != std::string::npos && line.text[first] == verse_file::kTerminator) {
+      Report(Severity::kWarning, line.offset,
+             "the \"@\" comes after blanks, so this line does not end a verse: it is shown "
+             "as text and the verses around it are read as one");
     }
-  }
-
-  void CheckLooseTerminators() {
-    for (const Verse& verse : survey_.verses) ReportLooseTerminators(verse.lines);
-    ReportLooseTerminators(survey_.trailing);
   }
 
   // Text behind the "@" (often a verse appended with echo to a file whose last line had no
   // line end) is read with the "@" line and never shown.
-  void CheckTextBehindTerminators() {
-    for (std::size_t k = 0; k < survey_.verses.size(); ++k) {
-      const std::string& line = survey_.verses[k].terminator;
-      if (IsBlankLine(std::string_view(line).substr(1))) continue;
-      const std::size_t feed = line.find('\n');
-      const std::string_view hidden = std::string_view(line).substr(
-          1, feed == std::string::npos ? std::string::npos : feed - 1);
-      const std::string joined =
-          feed == std::string::npos ? "" : " and the lines joined to it by line feeds alone";
-      Report(Severity::kWarning, survey_.verses[k].terminatorOffset,
-             "the \"@\" line that ends verse " + std::to_string(k + 1) + " goes on with " +
-                 Quoted(hidden.substr(0, 60)) + (hidden.size() > 60 ? "..." : "") + joined +
-                 ": what follows an \"@\" on its line is never shown");
-    }
+  void CheckTextBehindTerminator(const Verse& verse) {
+    const std::string& line = verse.terminator;
+    if (IsBlankLine(std::string_view(line).substr(1))) return;
+    const std::size_t feed = line.find('\n');
+    const std::string_view hidden =
+        std::string_view(line).substr(1, feed == std::string::npos ? std::string::npos : feed - 1);
+    const std::string joined =
+        feed == std::string::npos ? "" : " and the lines joined to it by line feeds alone";
+    Report(Severity::kWarning, verse.terminatorOffset,
+           "the \"@\" line that ends verse " + std::to_string(survey_.verseCount) +
+               " goes on with " + Quoted(hidden.substr(0, 60)) + (hidden.size() > 60 ? "..." : "") +
+               joined + ": what follows an \"@\" on its line is never shown");
   }
 
   // Blank lines show as nothing too: the verse is as empty to the reader.
-  void CheckEmptyVerses() {
-    for (std::size_t k = 0; k < survey_.verses.size(); ++k) {
-      const std::vector<ReadLineAt>& lines = survey_.verses[k].lines;
-      if (std::all_of(lines.begin(), lines.end(),
-                      [](const ReadLineAt& line) { return IsBlankLine(line.text); })) {
-        Report(Severity::kWarning, survey_.verses[k].terminatorOffset,
-               "verse " + std::to_string(k + 1) + " is empty: pellix2 shows nothing for it");
-      }
-    }
+  void CheckEmptyVerse(const Verse& verse) {
+    Report(
+        Severity::kWarning, verse.terminatorOffset,
+        "verse " + std::to_string(survey_.verseCount) + " is empty: pellix2 shows nothing for it");
   }
 
   // What pellix2 says for each verse the count reaches beyond those ended by "@".
@@ -435,30 +653,23 @@ class Surveyor {
   void CheckCountAgainstVerses() {
     const std::optional<std::size_t> count = UsableCount();
     if (!count) return;
-    const std::size_t terminated = survey_.verses.size();
-    const bool unterminated = survey_.HasUnterminatedText();
+    const std::size_t terminated = survey_.verseCount;
+    const bool unterminated = survey_.unterminatedText;
     // The unterminated verse alone past the end is told of where it stands.
     const bool onlyTheUnterminatedVerse = unterminated && *count == terminated + 1;
     const std::string counted = "the count is " + std::to_string(*count) + " but ";
     if (*count > terminated && !onlyTheUnterminatedVerse) {
-      Report(Severity::kError, survey_.countStart,
-             counted +
-                 (terminated == 0 ? std::string("no verse is")
-                                  : Plural(terminated, "verse is", "verses are")) +
-                 " ended by an \"@\" line: " + PastTheEnd(terminated, *count, unterminated));
+      ReportAtLine(Severity::kError, countLine_,
+                   counted +
+                       (terminated == 0 ? std::string("no verse is")
+                                        : Plural(terminated, "verse is", "verses are")) +
+                       " ended by an \"@\" line: " + PastTheEnd(terminated, *count, unterminated));
     } else if (terminated > *count) {
-      Report(Severity::kWarning, survey_.countStart,
-             counted + Plural(terminated, "verse is", "verses are") +
-                 " in the file: " + VerseRange(*count + 1, terminated) +
-                 (terminated == *count + 1 ? " is" : " are") + " never shown");
+      ReportAtLine(Severity::kWarning, countLine_,
+                   counted + Plural(terminated, "verse is", "verses are") +
+                       " in the file: " + VerseRange(*count + 1, terminated) +
+                       (terminated == *count + 1 ? " is" : " are") + " never shown");
     }
-  }
-
-  std::size_t FirstNonBlank(const std::vector<ReadLineAt>& lines) const {
-    for (const ReadLineAt& line : lines) {
-      if (!IsBlankLine(line.text)) return line.offset;
-    }
-    return lines.empty() ? survey_.liveEnd : lines.front().offset;
   }
 
   // ==========================================================================================
@@ -473,104 +684,116 @@ class Surveyor {
       }
     }
     const std::size_t first = lines_.LineAt(offset);
-    survey_.problems.push_back({Severity::kWarning, first,
-                                "a line feed alone does not end a line: lines " +
-                                    std::to_string(first) + " to " +
-                                    std::to_string(first + joined - 1) + " are read as one line"});
+    ReportAtLine(Severity::kWarning, first,
+                 "a line feed alone does not end a line: lines " + std::to_string(first) + " to " +
+                     std::to_string(first + joined - 1) + " are read as one line");
   }
 
-  void ScanVerseBytes() {
-    std::set<std::size_t> terminators;
-    for (const Verse& verse : survey_.verses) terminators.insert(verse.terminatorOffset);
-    auto lineFeeds = [&](const std::vector<ReadLineAt>& lines) {
-      for (const ReadLineAt& line : lines) {
-        if (line.text.find('\n') != std::string::npos) LineFeedWarning(line.offset, line.text);
-      }
-    };
-    for (const Verse& verse : survey_.verses) lineFeeds(verse.lines);
-    lineFeeds(survey_.trailing);
-    auto overlong = [&](const std::vector<ReadLineAt>& lines) {
-      for (const ReadLineAt& line : lines) {
-        if (line.text.size() < kStringLimit) continue;
-        const std::size_t lineEnd = std::min(bytes_.find('\r', line.offset), survey_.liveEnd);
-        const auto kept = static_cast<std::size_t>(
-            std::count_if(bytes_.begin() + static_cast<std::ptrdiff_t>(line.offset),
-                          bytes_.begin() + static_cast<std::ptrdiff_t>(lineEnd),
-                          [](char c) { return c != '\0'; }));
-        if (kept > kStringLimit) {
-          Report(Severity::kWarning, line.offset,
-                 "the line is " + std::to_string(kept) + " bytes long: only the first " +
-                     std::to_string(kStringLimit) + " are read, the other " +
-                     std::to_string(kept - kStringLimit) + " are never shown");
-        }
-      }
-    };
-    for (const Verse& verse : survey_.verses) overlong(verse.lines);
-    overlong(survey_.trailing);
-
-    const std::size_t end = survey_.liveEnd;
-    std::size_t firstUtf8 = 0;
-    std::size_t firstCodePage = 0;
-    for (std::size_t line = lines_.LineAt(survey_.versesStart); line <= lines_.count(); ++line) {
-      const std::size_t begin = std::max(lines_.StartOf(line), survey_.versesStart);
-      if (begin >= end) break;
-      std::size_t lineEnd = begin;
-      while (lineEnd < end && bytes_[lineEnd] != '\r' && bytes_[lineEnd] != '\n') ++lineEnd;
-      if (terminators.count(begin) == 0) ScanShownLine(begin, lineEnd, firstUtf8, firstCodePage);
+  void CheckOverlong(const ReadLineAt& line) {
+    if (line.text.size() < kStringLimit) return;
+    const std::size_t lineEnd = window_.FindAny("\r", line.offset, survey_.liveEnd);
+    std::size_t kept = 0;
+    for (std::size_t at = line.offset; at < lineEnd;) {
+      const std::string_view piece = window_.View(at, std::min(lineEnd, at + kBlock));
+      kept += static_cast<std::size_t>(
+          std::count_if(piece.begin(), piece.end(), [](char c) { return c != '\0'; }));
+      at += piece.size();
     }
-    if (end + 1 < bytes_.size()) {
+    if (kept > kStringLimit) {
+      Report(Severity::kWarning, line.offset,
+             "the line is " + std::to_string(kept) + " bytes long: only the first " +
+                 std::to_string(kStringLimit) + " are read, the other " +
+                 std::to_string(kept - kStringLimit) + " are never shown");
+    }
+  }
+
+  // The lines an editor sees in one line as read, the first passed over when it is an "@" line.
+  void ScanReadLine(std::size_t begin, std::size_t next, bool terminator) {
+    const std::size_t end = survey_.liveEnd;
+    const std::size_t first = begin;
+    while (begin < std::min(next, end)) {
+      const std::size_t lineEnd = window_.FindAny("\r\n", begin, end);
+      if (!terminator || begin != first) ScanShownLine(begin, lineEnd);
+      if (lineEnd >= end) break;
+      begin = lineEnd + 1;
+      if (window_.At(lineEnd) == '\r' && begin < window_.size() && window_.At(begin) == '\n') {
+        ++begin;
+      }
+    }
+  }
+
+  void CheckAfterTheVerses() {
+    const std::size_t end = survey_.liveEnd;
+    rank_ = Rank::kEndOfFile;
+    if (end + 1 < window_.size()) {
       Report(Severity::kWarning, end,
              "a Ctrl-Z ends the file here: the " +
-                 Plural(bytes_.size() - end - 1, "byte", "bytes") + " after it are never read");
+                 Plural(window_.size() - end - 1, "byte", "bytes") + " after it are never read");
     }
-    if (firstUtf8 != 0 && firstCodePage != 0) {
-      const bool utf8First = firstUtf8 < firstCodePage;
-      Report(Severity::kWarning, utf8First ? firstCodePage - 1 : firstUtf8 - 1,
-             std::string("UTF-8 and code page 437 are mixed: line ") +
-                 std::to_string(lines_.LineAt((utf8First ? firstUtf8 : firstCodePage) - 1)) +
-                 (utf8First ? " has UTF-8 characters, this one a byte that is no UTF-8"
-                            : " has a byte that is no UTF-8, this one UTF-8 characters") +
-                 "; each shows as written, but an editor reads the file in one of them");
+    rank_ = Rank::kMixed;
+    if (firstUtf8_ != 0 && firstCodePage_ != 0) {
+      const bool utf8First = firstUtf8_ < firstCodePage_;
+      ReportAtLine(Severity::kWarning, utf8First ? firstCodePageLine_ : firstUtf8Line_,
+                   std::string("UTF-8 and code page 437 are mixed: line ") +
+                       std::to_string(utf8First ? firstUtf8Line_ : firstCodePageLine_) +
+                       (utf8First ? " has UTF-8 characters, this one a byte that is no UTF-8"
+                                  : " has a byte that is no UTF-8, this one UTF-8 characters") +
+                       "; each shows as written, but an editor reads the file in one of them");
     }
   }
 
   // One line on the screen: its controls, NULs, width and the encoding of its characters.
-  void ScanShownLine(std::size_t begin, std::size_t end, std::size_t& firstUtf8,
-                     std::size_t& firstCodePage) {
+  void ScanShownLine(std::size_t begin, std::size_t end) {
+    // Every finding here is on this one line.
+    const std::size_t lineNumber = lines_.LineAt(begin);
+    const std::string_view text = window_.View(begin, end);
+    std::vector<std::string> found;
     bool nul = false;
     bool control = false;
-    for (std::size_t i = begin; i < end;) {
-      const auto byte = static_cast<unsigned char>(bytes_[i]);
-      const std::size_t length = CharacterLength(bytes_.substr(i, end - i));
+    bool plain = true;  // printable ASCII alone, one cell a byte
+    for (std::size_t i = 0; i < text.size();) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if (byte >= 0x20 && byte < 0x7F) {
+        ++i;
+        continue;
+      }
+      plain = false;
+      const std::size_t length = CharacterLength(text.substr(i));
       if (length > 1) {
-        if (firstUtf8 == 0) firstUtf8 = i + 1;
+        if (firstUtf8_ == 0) {
+          firstUtf8_ = begin + i + 1;
+          firstUtf8Line_ = lineNumber;
+        }
         i += length;
         continue;
       }
       if (byte == 0) {
-        if (!nul) Report(Severity::kWarning, i, "a NUL byte is dropped when the line is read");
+        if (!nul) found.emplace_back("a NUL byte is dropped when the line is read");
         nul = true;
       } else if (byte < 0x20 || byte == 0x7F) {
-        if (byte != '\t' && !control) Report(Severity::kWarning, i, ControlText(byte));
+        if (byte != '\t' && !control) found.push_back(ControlText(byte));
         control = control || byte != '\t';
       } else {
-        if (byte >= 0x80 && firstCodePage == 0) firstCodePage = i + 1;
-        if (byte == 0xC2 && i + 1 < end && static_cast<unsigned char>(bytes_[i + 1]) >= 0x80 &&
-            static_cast<unsigned char>(bytes_[i + 1]) <= 0x9F && !control) {
-          Report(Severity::kWarning, i,
-                 "a UTF-8 control character (C1) is shown as two code page 437 glyphs");
+        if (byte >= 0x80 && firstCodePage_ == 0) {
+          firstCodePage_ = begin + i + 1;
+          firstCodePageLine_ = lineNumber;
+        }
+        if (byte == 0xC2 && i + 1 < text.size() &&
+            static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F && !control) {
+          found.emplace_back("a UTF-8 control character (C1) is shown as two code page 437 glyphs");
           control = true;
         }
       }
       ++i;
     }
     // As the console counts cells: a wide character takes two.
-    const std::size_t cells = ScreenWidth(bytes_.substr(begin, end - begin));
+    const std::size_t cells = plain ? text.size() : ScreenWidth(text);
     if (cells > kScreenColumns) {
-      Report(Severity::kWarning, begin,
-             "the line is " + std::to_string(cells) +
-                 " characters wide: on an 80-column screen it wraps, in the middle of a word");
+      found.push_back("the line is " + std::to_string(cells) +
+                      " characters wide: on an 80-column screen it wraps, in the middle of a word");
     }
+    for (std::string& text : found) ReportAtLine(Severity::kWarning, lineNumber, std::move(text));
   }
 
   static std::string ControlText(unsigned char byte) {
@@ -599,9 +822,21 @@ class Surveyor {
     }
   }
 
-  std::string_view bytes_;
-  EditorLines lines_;
+  FileBytes& file_;
+  const SurveyKeeps& keeps_;
+  Window window_;
+  LineCounter lines_;
   Survey survey_;
+  std::vector<Found> found_;
+  std::size_t order_ = 0;
+  std::size_t dropped_ = 0;  // warnings before the lines asked for
+  Rank rank_ = Rank::kHeader;
+  std::size_t countLine_ = 0;
+  std::optional<std::size_t> firstText_;  // the first line of text after the last "@" line
+  std::size_t firstUtf8_ = 0;             // just after the first UTF-8 character shown
+  std::size_t firstUtf8Line_ = 0;
+  std::size_t firstCodePage_ = 0;  // just after the first byte that is no UTF-8
+  std::size_t firstCodePageLine_ = 0;
   std::size_t switchStart_ = 0;
   std::size_t colorEnd_ = 0;
   std::optional<ErrorCode> colorError_;
@@ -610,40 +845,58 @@ class Surveyor {
 
 }  // namespace
 
-EditorLines::EditorLines(std::string_view bytes) : size_(bytes.size()) {
-  starts_.push_back(0);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    if ((bytes[i] == '\n' || bytes[i] == '\r') && i + 1 < bytes.size()) starts_.push_back(i + 1);
-  }
+struct EditorLines::Held {
+  explicit Held(std::string_view bytes) : file(bytes), window(file), lines(window) {}
+  MemoryBytes file;
+  Window window;
+  LineCounter lines;
+};
+
+EditorLines::EditorLines(std::string_view bytes) : held_(std::make_unique<Held>(bytes)) {}
+
+EditorLines::~EditorLines() = default;
+
+std::size_t EditorLines::LineAt(std::size_t offset) {
+  return held_->lines.LineAt(offset);
 }
 
-std::size_t EditorLines::LineAt(std::size_t offset) const {
-  return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) -
-                                  starts_.begin());
+std::size_t EditorLines::count() {
+  return held_->lines.LineAt(held_->window.size());
 }
 
-bool EditorLines::IsLineStart(std::size_t offset) const {
-  return offset >= size_ || std::binary_search(starts_.begin(), starts_.end(), offset);
-}
-
-std::size_t Survey::ErrorCount() const {
-  return static_cast<std::size_t>(
+std::size_t Survey::OmittedWarnings() const {
+  const auto kept = static_cast<std::size_t>(
       std::count_if(problems.begin(), problems.end(),
-                    [](const Problem& p) { return p.severity == Severity::kError; }));
+                    [](const Problem& p) { return p.severity == Severity::kWarning; }));
+  return warningCount - kept - earlierWarnings;
 }
 
-std::size_t Survey::WarningCount() const {
-  return problems.size() - ErrorCount();
-}
+namespace {
 
-bool Survey::HasUnterminatedText() const {
-  return std::any_of(trailing.begin(), trailing.end(),
-                     [](const ReadLineAt& line) { return !IsBlankLine(line.text); });
+class OwnedBytes : public MemoryBytes {
+ public:
+  explicit OwnedBytes(std::unique_ptr<std::string> bytes)
+      : MemoryBytes(*bytes), bytes_(std::move(bytes)) {}
+
+ private:
+  std::unique_ptr<std::string> bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileBytes> HeldBytes(std::string bytes) {
+  return std::make_unique<OwnedBytes>(std::make_unique<std::string>(std::move(bytes)));
 }
 
 Survey SurveyBytes(std::string_view bytes) {
-  return Surveyor(bytes).Run();
+  MemoryBytes file(bytes);
+  SurveyKeeps keeps;
+  keeps.verses = true;
+  return Surveyor(file, keeps).Run();
+}
+
+Survey SurveyFile(FileBytes& bytes, const SurveyKeeps& keeps) {
+  return Surveyor(bytes, keeps).Run();
 }
 
 std::string ColorName(std::int16_t color) {

@@ -10,7 +10,7 @@ Every comparison runs both sides in one session, interleaved (A B A B ...), and 
 ratio of their medians: the machines are shared and noisy, so absolute times mean little and
 only the ratios are worth keeping.
 
-  run_bench.py --build DIR [--large] [--quick] [--only count|show|bytes|login|micro]
+  run_bench.py --build DIR [--large] [--quick] [--only count|show|bytes|login|author|micro]
 
 --large (or BENCH_LARGE=1) adds the 1 GB counting case; --quick runs fewer repetitions. The
 generated inputs go to a temporary folder that is deleted at the end.
@@ -229,6 +229,38 @@ def bench_counting(build, work, sizes, repeats, table):
             print("  counted %s" % table[-1]["case"], file=sys.stderr)
 
 
+def bench_author(build, work, sizes, repeats, table):
+    """pelltext check and show --at on the same file as pellscan: the author's tool reads the
+    file a block at a time, so its memory stays flat whatever the size."""
+    pellscan = os.path.join(build, "pellscan")
+    pelltext = os.path.join(build, "pelltext")
+    for size in sizes:
+        folder = os.path.join(work, "author-%d" % size)
+        make_verses(build, folder, size, "short")
+        runs = side_by_side({
+            "pellscan": lambda: run_piped(build, [pellscan], cwd=folder),
+            "check": lambda: run_piped(build, [pelltext, "check", folder]),
+            "show": lambda: run_piped(build, [pelltext, "show", "--at", "07:30", folder]),
+        }, repeats[size])
+        for name in ("check", "show"):
+            if any(run.status not in (0, 1) for run in runs[name]):
+                raise RuntimeError("pelltext %s failed: %s" % (name, runs[name][0].output[-200:]))
+        p = runs["pellscan"]
+        for name, what in (("check", "check"), ("show", "show --at 07:30")):
+            r = runs[name]
+            table.append({
+                "case": "pelltext %s, %d MB" % (what, size // MB),
+                "wall vs pellscan": ratio(median(r, "wall"), median(p, "wall")),
+                "cpu vs pellscan": ratio(median(r, "cpu"), median(p, "cpu")),
+                "pelltext wall s": median(r, "wall"),
+                "pellscan wall s": median(p, "wall"),
+                "pelltext peak KB": max(run.peak_kb for run in r),
+                "pellscan peak KB": max(run.peak_kb for run in p),
+            })
+        shutil.rmtree(folder)
+        print("  authored %d MB" % (size // MB), file=sys.stderr)
+
+
 def count_lines(path):
     """Lines as the reading rules count them in a generated file: CR LF line ends."""
     lines = 0
@@ -439,14 +471,14 @@ def main():
     parser.add_argument("--source", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser.add_argument("--large", action="store_true", default=os.environ.get("BENCH_LARGE") == "1")
     parser.add_argument("--quick", action="store_true")
-    parser.add_argument("--only", choices=["count", "show", "bytes", "login", "micro"])
+    parser.add_argument("--only", choices=["count", "show", "bytes", "login", "author", "micro"])
     args = parser.parse_args()
     build = os.path.abspath(args.build)
 
     sizes = [1 * MB, 100 * MB] + ([1000 * MB] if args.large else [])
     repeats = {1 * MB: 5 if args.quick else 21, 100 * MB: 3 if args.quick else 7, 1000 * MB: 1 if args.quick else 3}
     show_repeat = 5 if args.quick else 25
-    counting, showing, terminal, login = [], [], [], []
+    counting, showing, terminal, login, author = [], [], [], [], []
     with tempfile.TemporaryDirectory(prefix="pellix-bench-") as work:
         if args.only in (None, "count"):
             bench_counting(build, work, sizes, repeats, counting)
@@ -456,6 +488,8 @@ def main():
             bench_terminal_bytes(build, args.source, work, terminal)
         if args.only in (None, "login"):
             bench_login(build, args.source, work, show_repeat, login)
+        if args.only in (None, "author"):
+            bench_author(build, work, [s for s in sizes if s >= 100 * MB], repeats, author)
     print("Ratios are pellix time over the other's, medians of interleaved runs; "
           "below 1.00x is faster. The floor reads 512-byte blocks and finds CRs with memchr.")
     print_table("Counting: pellscan against the floor, grep -c '^@' and strfile", counting)
@@ -466,6 +500,8 @@ def main():
                 terminal)
     print_table("Login: bash -l -c true on a pseudo-terminal, with and without the login snippet "
                 "in ~/.profile", login)
+    print_table("Author's tool: pelltext check and show --at against pellscan on the same file",
+                author)
     sys.stdout.flush()
     if args.only in (None, "micro"):
         bench_micro(build, args.quick)

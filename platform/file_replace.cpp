@@ -89,17 +89,28 @@ int CopyAttributes(int from, int to, std::string& failed) {
   return 0;
 }
 
-// Writes the bytes in pieces, asking between them whether a stop signal came.
-ReplaceStep WriteInPieces(int descriptor, std::string_view bytes, int& error) {
+// Writes the bytes in pieces as they come, asking between them whether a stop signal came.
+ReplaceStep WriteInPieces(int descriptor, const NextBytes& next, int& error) {
   constexpr std::size_t kPiece = 1 << 20;
-  while (!bytes.empty()) {
+  std::string piece(kPiece, '\0');
+  for (;;) {
     if (StopSignalPending()) return ReplaceStep::kInterrupted;
-    const std::string_view piece = bytes.substr(0, kPiece);
-    error = WriteAllBytes(descriptor, piece);
+    // A whole piece at a time, however little each call gives.
+    std::size_t filled = 0;
+    while (filled < kPiece) {
+      const long got = next(piece.data() + filled, kPiece - filled);
+      if (got < 0) {
+        error = EIO;
+        return ReplaceStep::kWrite;
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    if (filled == 0) return ReplaceStep::kNone;
+    error = WriteAllBytes(descriptor, std::string_view(piece).substr(0, filled));
     if (error != 0) return ReplaceStep::kWrite;
-    bytes.remove_prefix(piece.size());
+    if (filled < kPiece) return ReplaceStep::kNone;
   }
-  return ReplaceStep::kNone;
 }
 
 }  // namespace
@@ -167,8 +178,8 @@ void CloseDescriptor(int descriptor) {
 }
 
 int TryLock(int descriptor) {
-  while (systemCalls.flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR) return errno;
+  if (RetryInterrupted([&] { return systemCalls.flock(descriptor, LOCK_EX | LOCK_NB); }) != 0) {
+    return errno;
   }
   return 0;
 }
@@ -268,6 +279,14 @@ unsigned EffectiveUser() {
 }
 
 ReplaceAnswer ReplaceInFolder(const ReplaceRequest& request, std::string_view bytes) {
+  return ReplaceInFolder(request, [&](char* into, std::size_t room) -> long {
+    const std::size_t count = bytes.copy(into, room);
+    bytes.remove_prefix(count);
+    return static_cast<long>(count);
+  });
+}
+
+ReplaceAnswer ReplaceInFolder(const ReplaceRequest& request, const NextBytes& next) {
   const bool creating = request.old < 0;
   std::string newName;
   std::string backupName;
@@ -310,7 +329,7 @@ ReplaceAnswer ReplaceInFolder(const ReplaceRequest& request, std::string_view by
     return failOpen(ReplaceStep::kOwner, errno);
   }
   int error = 0;
-  if (ReplaceStep step = WriteInPieces(descriptor, bytes, error); step != ReplaceStep::kNone) {
+  if (ReplaceStep step = WriteInPieces(descriptor, next, error); step != ReplaceStep::kNone) {
     return failOpen(step, error);
   }
   if (systemCalls.fsync(descriptor) != 0) return failOpen(ReplaceStep::kWrite, errno);

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,6 +140,12 @@ struct ReplaceRequest {
 // are as they were; no temporary file is left in either case. A new file is never put over one
 // that appeared meanwhile. The folder is synced at the end.
 ReplaceAnswer ReplaceInFolder(const ReplaceRequest& request, std::string_view bytes);
+
+// The new file's bytes a block at a time: up to `room` bytes into `into`, 0 at the end, -1 when
+// they cannot be had (the replacement then fails at kWrite with EIO).
+using NextBytes = std::function<long(char* into, std::size_t room)>;
+// The same, the bytes drawn from `next` as they are written.
+ReplaceAnswer ReplaceInFolder(const ReplaceRequest& request, const NextBytes& next);
 
 // The permission bits a new file gets: 0666 less the process's file creation mask.
 unsigned NewFileMode();

@@ -143,6 +143,13 @@ ReadAnswer Read(int descriptor, unsigned char* buffer, std::size_t count) {
   return {.count = static_cast<std::size_t>(got)};
 }
 
+ReadAnswer ReadAt(int descriptor, std::uint64_t offset, unsigned char* buffer, std::size_t count) {
+  if (systemCalls.lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return {.error = errno};
+  }
+  return Read(descriptor, buffer, count);
+}
+
 ReadAnswer ReadWithin(int descriptor, unsigned char* buffer, std::size_t count, int timeoutMs) {
   const std::int64_t deadline = MonotonicMilliseconds() + timeoutMs;
   for (;;) {

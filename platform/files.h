@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct ReadAnswer {
 
 // One system read of at most `count` bytes (an interrupted read is repeated).
 ReadAnswer Read(int descriptor, unsigned char* buffer, std::size_t count);
+// The same, from `offset` of a file that can be positioned.
+ReadAnswer ReadAt(int descriptor, std::uint64_t offset, unsigned char* buffer, std::size_t count);
 // The same, giving up when no byte has come within `timeoutMs` milliseconds.
 ReadAnswer ReadWithin(int descriptor, unsigned char* buffer, std::size_t count, int timeoutMs);
 

@@ -6,7 +6,6 @@
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -102,10 +101,6 @@ off_t SystemLseek(int descriptor, off_t offset, int whence) {
   return ::lseek(descriptor, offset, whence);
 }
 
-int SystemMemfdCreate(const char* name, unsigned flags) {
-  return ::memfd_create(name, flags);
-}
-
 int SystemStat(const char* path, struct stat* status) {
   return ::stat(path, status);
 }
@@ -126,10 +121,6 @@ int SystemRealpath(const char* path, std::string* resolved) {
   return 0;
 }
 
-int SystemMkstemp(char* pattern) {
-  return ::mkstemp(pattern);
-}
-
 int SystemFchmod(int descriptor, mode_t mode) {
   return ::fchmod(descriptor, mode);
 }
@@ -148,10 +139,6 @@ int SystemRename(const char* from, const char* to) {
 
 int SystemLink(const char* existing, const char* name) {
   return ::link(existing, name);
-}
-
-int SystemUnlink(const char* path) {
-  return ::unlink(path);
 }
 
 mode_t SystemUmask(mode_t mask) {
@@ -317,18 +304,15 @@ SystemCalls RealSystemCalls() {
       .listDirectory = SystemListDirectory,
       .currentDirectory = SystemCurrentDirectory,
       .lseek = SystemLseek,
-      .memfdCreate = SystemMemfdCreate,
       .stat = SystemStat,
       .fstat = SystemFstat,
       .access = SystemAccess,
       .realpath = SystemRealpath,
-      .mkstemp = SystemMkstemp,
       .fchmod = SystemFchmod,
       .fchown = SystemFchown,
       .fsync = SystemFsync,
       .rename = SystemRename,
       .link = SystemLink,
-      .unlink = SystemUnlink,
       .umask = SystemUmask,
       .entryOwner = SystemEntryOwner,
       .geteuid = SystemGeteuid,

@@ -48,8 +48,6 @@ struct SystemCalls {
   int (*currentDirectory)(std::string* path);
   // lseek.
   off_t (*lseek)(int descriptor, off_t offset, int whence);
-  // memfd_create: bytes in memory as a file.
-  int (*memfdCreate)(const char* name, unsigned flags);
 
   // Whole files by path: their facts, and replacing one safely.
   int (*stat)(const char* path, struct stat* status);
@@ -57,13 +55,11 @@ struct SystemCalls {
   int (*access)(const char* path, int mode);
   // realpath, the resolved path given in `resolved`.
   int (*realpath)(const char* path, std::string* resolved);
-  int (*mkstemp)(char* pattern);
   int (*fchmod)(int descriptor, mode_t mode);
   int (*fchown)(int descriptor, uid_t owner, gid_t group);
   int (*fsync)(int descriptor);
   int (*rename)(const char* from, const char* to);
   int (*link)(const char* existing, const char* name);
-  int (*unlink)(const char* path);
   // umask: sets the file creation mask and answers the one it replaces.
   mode_t (*umask)(mode_t mask);
   // lstat, told as the user who owns the entry itself (a link is not followed).

@@ -173,31 +173,54 @@ void FolderFile::RemoveLeftovers() {
   }
 }
 
+FolderFile::Read FolderFile::Open() {
+  const std::int64_t deadline = platform::MonotonicNs() + kStillWithin;
+  platform::CloseDescriptor(file_);
+  file_ = -1;
+  const platform::Opened opened = platform::OpenInFolder(folder_, name_);
+  if (opened.error == ENOENT) return Read::kMissing;
+  if (opened.error != 0) RaiseFileError(opened.error);
+  file_ = opened.descriptor;
+  platform::Stamp stamp = platform::StampOf(file_);
+  if (stamp.error != 0) RaiseFileError(stamp.error);
+  // A device or a FIFO reached through a name is no text file, and reading it may never end.
+  if (stamp.type != platform::FileType::kRegular) RaiseError(ErrorCode::kPathFileAccessError);
+  // Still for 200 ms, watched from now, unless it was already still before.
+  std::int64_t stillSince = platform::MonotonicNs();
+  while (RecentlyChanged(stamp) && platform::MonotonicNs() - stillSince < kStillFor) {
+    if (platform::MonotonicNs() >= deadline) return Read::kKeepsChanging;
+    platform::Pause(20);
+    const platform::Stamp now = platform::StampOf(file_);
+    if (now.error != 0) RaiseFileError(now.error);
+    if (now != stamp) {
+      stamp = now;
+      stillSince = platform::MonotonicNs();
+    }
+  }
+  *read_ = stamp;
+  return Read::kRead;
+}
+
+std::uint64_t FolderFile::Size() const {
+  return static_cast<std::uint64_t>(read_->size);
+}
+
+std::size_t FolderFile::ReadAt(std::uint64_t offset, char* into, std::size_t room) {
+  const platform::ReadAnswer answer =
+      platform::ReadAt(file_, offset, reinterpret_cast<unsigned char*>(into), room);
+  if (answer.error != 0) RaiseFileError(answer.error);
+  return answer.count;
+}
+
+bool FolderFile::Unchanged() const {
+  return platform::StampOf(file_) == *read_;
+}
+
 FolderFile::Read FolderFile::ReadWhole(std::string& bytes) {
   const std::int64_t deadline = platform::MonotonicNs() + kStillWithin;
   for (;;) {
-    platform::CloseDescriptor(file_);
-    file_ = -1;
-    const platform::Opened opened = platform::OpenInFolder(folder_, name_);
-    if (opened.error == ENOENT) return Read::kMissing;
-    if (opened.error != 0) RaiseFileError(opened.error);
-    file_ = opened.descriptor;
-    platform::Stamp stamp = platform::StampOf(file_);
-    if (stamp.error != 0) RaiseFileError(stamp.error);
-    // A device or a FIFO reached through a name is no text file, and reading it may never end.
-    if (stamp.type != platform::FileType::kRegular) RaiseError(ErrorCode::kPathFileAccessError);
-    // Still for 200 ms, watched from now, unless it was already still before.
-    std::int64_t stillSince = platform::MonotonicNs();
-    while (RecentlyChanged(stamp) && platform::MonotonicNs() - stillSince < kStillFor) {
-      if (platform::MonotonicNs() >= deadline) return Read::kKeepsChanging;
-      platform::Pause(20);
-      const platform::Stamp now = platform::StampOf(file_);
-      if (now.error != 0) RaiseFileError(now.error);
-      if (now != stamp) {
-        stamp = now;
-        stillSince = platform::MonotonicNs();
-      }
-    }
+    const Read opened = Open();
+    if (opened != Read::kRead) return opened;
     bytes.clear();
     char buffer[65536];
     for (;;) {
@@ -208,16 +231,40 @@ FolderFile::Read FolderFile::ReadWhole(std::string& bytes) {
       bytes.append(buffer, answer.count);
     }
     // Read while it was being changed: read it again once it is still.
-    if (platform::StampOf(file_) == stamp &&
-        static_cast<std::int64_t>(bytes.size()) == stamp.size) {
-      *read_ = stamp;
-      return Read::kRead;
-    }
+    if (Unchanged() && static_cast<std::int64_t>(bytes.size()) == read_->size) return Read::kRead;
     if (platform::MonotonicNs() >= deadline) return Read::kKeepsChanging;
   }
 }
 
 ReplaceOutcome FolderFile::Replace(std::string_view bytes, const std::string& backupName) {
+  return Replaced(
+      [&](const platform::ReplaceRequest& request) {
+        return platform::ReplaceInFolder(request, bytes);
+      },
+      backupName, std::nullopt);
+}
+
+ReplaceOutcome FolderFile::Replace(ByteSource& source, const std::string& backupName) {
+  std::optional<ErrorCode> readError;
+  const platform::NextBytes next = [&](char* into, std::size_t room) -> long {
+    std::size_t got = 0;
+    const Ending ending = RunProtected([&] { got = source.Read(into, room); });
+    if (ending.IsError()) {
+      readError = static_cast<ErrorCode>(ending.error);
+      return -1;
+    }
+    return static_cast<long>(got);
+  };
+  return Replaced(
+      [&](const platform::ReplaceRequest& request) {
+        return platform::ReplaceInFolder(request, next);
+      },
+      backupName, readError);
+}
+
+ReplaceOutcome FolderFile::Replaced(
+    const std::function<platform::ReplaceAnswer(const platform::ReplaceRequest&)>& replace,
+    const std::string& backupName, const std::optional<ErrorCode>& readError) {
   platform::ReplaceRequest request;
   request.folder = folder_;
   request.name = name_;
@@ -225,7 +272,7 @@ ReplaceOutcome FolderFile::Replace(std::string_view bytes, const std::string& ba
   request.read = *read_;
   request.backupName = backupName;
   request.temporaryPrefix = prefix_;
-  const platform::ReplaceAnswer answer = platform::ReplaceInFolder(request, bytes);
+  const platform::ReplaceAnswer answer = replace(request);
   ReplaceOutcome outcome;
   outcome.step = StepOf(answer.step);
   outcome.replaced = answer.replaced;
@@ -235,6 +282,7 @@ ReplaceOutcome FolderFile::Replace(std::string_view bytes, const std::string& ba
     outcome.error = ErrorForSystemAnswer(answer.error, SystemStep::kWholeFile);
     outcome.tooLarge = answer.error == EFBIG;
   }
+  if (readError) outcome.error = *readError;
   return outcome;
 }
 

@@ -6,18 +6,23 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/byte_source.h"
 #include "runtime/frame.h"
 
 namespace pellix {
 
 namespace platform {
 struct Stamp;
-}
+struct ReplaceRequest;
+struct ReplaceAnswer;
+}  // namespace platform
 
 enum class PathKind { kMissing, kFile, kFolder, kOther };
 
@@ -107,11 +112,29 @@ class FolderFile {
   enum class Read { kRead, kMissing, kKeepsChanging };
   Read ReadWhole(std::string& bytes);
 
+  // Opens the file once it has been still as ReadWhole does, reading nothing: its bytes are
+  // then read a block at a time with ReadAt.
+  Read Open();
+  // The size of the file opened.
+  std::uint64_t Size() const;
+  // Up to `room` bytes from `offset`; 0 at the end. Failures are run-time errors.
+  std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t room);
+  // The file is still as it was when opened.
+  bool Unchanged() const;
+
   // Puts `bytes` in place of the file read (or of none, when it was missing), keeping its owner,
   // group, mode and extended attributes, and the old file as `backupName` when not empty.
   ReplaceOutcome Replace(std::string_view bytes, const std::string& backupName);
+  // The same, the new bytes read from `source` as they are written; a failure to read them is
+  // a failure at kWrite, told as its run-time error.
+  ReplaceOutcome Replace(ByteSource& source, const std::string& backupName);
 
  private:
+  // Runs `replace` with the request for this file and tells its answer as an outcome.
+  ReplaceOutcome Replaced(
+      const std::function<platform::ReplaceAnswer(const platform::ReplaceRequest&)>& replace,
+      const std::string& backupName, const std::optional<ErrorCode>& readError);
+
   int folder_ = -1;
   int file_ = -1;  // the file as read; -1 when missing
   std::string name_;

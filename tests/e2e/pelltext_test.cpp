@@ -1,15 +1,19 @@
 // The built pelltext as an author uses it: verses added through a shell pipeline, the file
 // checked, and the daily program showing the new verse on a terminal; list on a terminal cut to
 // its width, with no control byte of the file reaching the terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -401,19 +405,105 @@ TEST(PelltextWriter, RootWorksWithTheFolderOwnersRights) {
   EXPECT_EQ(status.st_uid, 65534u);
 }
 
-// A 200 MB file is checked under a memory ceiling.
+// How a run of pelltext ended: its status, its standard output and the most memory it held.
+struct Measured {
+  int status = -1;
+  std::string out;
+  long peakKb = 0;
+};
+
+// Runs pelltext with its address space limited to `limitBytes`, its standard output to a file.
+Measured RunLimited(const std::vector<std::string>& arguments, rlim_t limitBytes,
+                    const std::filesystem::path& outPath, const std::string& inPath) {
+  std::vector<std::string> argv = {kPelltext};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> pointers;
+  pointers.reserve(argv.size() + 1);
+  for (std::string& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    const int in = ::open(inPath.c_str(), O_RDONLY);
+    ::dup2(in, 0);
+    const rlimit limit{limitBytes, limitBytes};
+    ::setrlimit(RLIMIT_AS, &limit);
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+  }
+  Measured measured;
+  int status = 0;
+  rusage usage{};
+  ::wait4(child, &status, 0, &usage);
+  measured.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  measured.peakKb = usage.ru_maxrss;
+  std::ifstream in(outPath, std::ios::binary);
+  measured.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return measured;
+}
+
+// A 200 MB file is checked, listed, shown, fixed and added to in a few megabytes: the file is
+// read a block at a time, never held whole, and only the verse being read is held.
 TEST(PelltextWriter, ALargeFileUnderAMemoryCeiling) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit any such limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit any such limit";
+#endif
+#endif
   testing::TempDir folder;
+  constexpr int kVerses = 30000;
+  constexpr int kLines = 68;
+  const std::string xs(97, 'x');
   {
     std::ofstream out(folder.path() / "PELLTEXT.DAT", std::ios::binary);
-    const std::string line(98, 'x');
     out << "PELLIX VERSE FILE 1.0\r\nNOCLS\r\n14\r\n1\r\n";
-    for (int k = 0; k < 2000000; ++k) out << line << "\r\n";
-    out << "@\r\n";
+    for (int k = 0; k < kVerses; ++k) {
+      for (int line = 0; line < kLines; ++line) out << xs << "\r\n";
+      out << "@\r\n";
+    }
   }
-  const ShellRun run = Shell("prlimit --as=1200000000 " + Quoted(kPelltext) + " check " +
-                             Quoted(folder.path().string()) + " | tail -1");
-  EXPECT_NE(run.out.find("1 verse found, count 1"), std::string::npos) << run.out;
+  ASSERT_GT(std::filesystem::file_size(folder.path() / "PELLTEXT.DAT"), 200000000u);
+  const std::string dir = folder.path().string();
+  const std::filesystem::path out = folder.path() / "out";
+  const std::filesystem::path verse = folder.path() / "verse";
+  std::ofstream(verse) << "Jesus wept.\n";
+  // Far less than the file: a copy of it could not be made.
+  constexpr rlim_t kAddressSpace = rlim_t{100} * 1000 * 1000;
+  constexpr long kMostKb = 16L * 1024;
+  std::string verseShown;
+  for (int line = 0; line < kLines; ++line) verseShown += xs + "\n";
+  const std::string shown = dir + "/PELLTEXT.DAT";
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string ending;
+  };
+  const Case cases[] = {
+      {{"check", dir},
+       0,
+       "30000 verses found, count 1, colour 14 (yellow), NOCLS: no errors, 2040001 warnings\n"},
+      {{"list", dir}, 0, "30000  " + xs + "\n"},
+      {{"show", "29999", dir}, 0, verseShown},
+      {{"show", "--at", "07:30", dir}, 0, "verse 1 of 1\n" + verseShown},
+      {{"fix", dir}, 0, "the old file is kept as " + dir + "/PELLTEXT.BAK\n"},
+      {{"add", dir}, 0, "verse 30001 added, 1 line\n"},
+      {{"show", "30001", dir}, 0, "Jesus wept.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments[1]);
+    const Measured run = RunLimited(c.arguments, kAddressSpace, out, verse.string());
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_TRUE(run.out.ends_with(c.ending))
+        << run.out.substr(run.out.size() - std::min<std::size_t>(run.out.size(), 300));
+    EXPECT_LT(run.peakKb, kMostKb);
+  }
+  // The backup is the file as fixed; the new verse and its "@" line follow it.
+  const std::uintmax_t size = std::filesystem::file_size(folder.path() / "PELLTEXT.DAT");
+  EXPECT_EQ(size, std::filesystem::file_size(folder.path() / "PELLTEXT.BAK") +
+                      std::string("Jesus wept.\r\n@\r\n").size());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -78,21 +79,47 @@ TEST(FolderFileTest, ReplacesWholeUnderTheLock) {
   EXPECT_TRUE(std::filesystem::exists(folder.path() / ".t-short"));
 }
 
-// One width rule: cells as the console draws them.
-TEST(ScreenWidthTest, CellsAsTheConsoleDrawsThem) {
-  std::string chinese;
-  for (int k = 0; k < 44; ++k) chinese += "\xE4\xB8\xAD";  // 中
-  struct Case {
-    std::string text;
-    std::size_t width;
+// A file opened and read a block at a time from any offset, then replaced by bytes drawn from a
+// source as they are written; a source that fails leaves the file as it was.
+TEST(FolderFileTest, ReadsInBlocksAndReplacesFromASource) {
+  testing::TempDir folder;
+  folder.Write("a.txt", "0123456789");
+  const std::string path = folder.path().string();
+  class Pieces : public ByteSource {
+   public:
+    explicit Pieces(bool fails) : fails_(fails) {}
+    std::size_t Read(char* into, std::size_t room) override {
+      if (left_ == 0) return 0;
+      if (fails_) RaiseError(ErrorCode::kDeviceIoError);
+      --left_;
+      into[0] = static_cast<char>('a' + left_);
+      return std::min<std::size_t>(room, 1);
+    }
+
+   private:
+    bool fails_;
+    int left_ = 3;
   };
-  for (const Case& c :
-       {Case{"plain", 5}, Case{"a\tb", 9}, Case{chinese, 88}, Case{"e\xCC\x81", 1},
-        Case{"\a\x0B\x0C\x1C\x1F", 0}, Case{"long line\nab", 9}, Case{"\x82\x01", 2}}) {
-    EXPECT_EQ(ScreenWidth(c.text), c.width) << c.text;
+  {
+    FolderFile file(path, "a.txt", ".t-");
+    ASSERT_EQ(file.Open(), FolderFile::Read::kRead);
+    EXPECT_EQ(file.Size(), 10u);
+    char block[4] = {};
+    EXPECT_EQ(file.ReadAt(7, block, sizeof block), 3u);
+    EXPECT_EQ(std::string(block, 3), "789");
+    EXPECT_EQ(file.ReadAt(2, block, 2), 2u);
+    EXPECT_EQ(std::string(block, 2), "23");
+    EXPECT_EQ(file.ReadAt(10, block, 2), 0u);
+    EXPECT_TRUE(file.Unchanged());
+    Pieces failing(true);
+    const ReplaceOutcome failed = file.Replace(failing, "");
+    EXPECT_EQ(failed.step, ReplaceStep::kWrite);
+    EXPECT_EQ(failed.error, ErrorCode::kDeviceIoError);
+    EXPECT_EQ(testing::ReadFile(folder.path() / "a.txt"), "0123456789");
+    Pieces pieces(false);
+    EXPECT_TRUE(file.Replace(pieces, "").replaced);
   }
-  EXPECT_EQ(BytesWithin(chinese, 5), 6u);
-  EXPECT_EQ(BytesWithin("abc", 2), 2u);
+  EXPECT_EQ(testing::ReadFile(folder.path() / "a.txt"), "cba");
 }
 
 TEST(FolderEntryTest, FoundAsOpeningFindsAName) {
