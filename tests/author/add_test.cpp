@@ -11,16 +11,12 @@
 #include "author/fix.h"
 #include "tests/author/run_pelltext.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/texts.h"
 
 namespace pellix::author {
 namespace {
 
-// Chinese characters, two cells each.
-std::string Chinese(int count) {
-  std::string text;
-  for (int k = 0; k < count; ++k) text += "\xE4\xB8\xAD";
-  return text;
-}
+using testing::ChineseText;
 
 using testing::RegularFile;
 using testing::RunPelltext;
@@ -184,12 +180,12 @@ TEST_F(AddTest, WarnsOfWhatTheScreenWillNotShowAsTyped) {
   EXPECT_EQ(run.out,
             "PELLTEXT.DAT: verse 2 added, 1 line\n"
             "PELLTEXT.DAT:8: warning: a bell character (0x07) sounds a tone instead of showing\n");
-  run = RunPelltext({"add", "--no-wrap"}, Chinese(44) + "\n");
+  run = RunPelltext({"add", "--no-wrap"}, ChineseText(44) + "\n");
   EXPECT_EQ(run.out,
             "PELLTEXT.DAT: verse 3 added, 1 line\n"
             "PELLTEXT.DAT:10: warning: the line is 88 characters wide: on an 80-column screen it "
             "wraps, in the middle of a word\n");
-  run = RunPelltext({"add"}, Chinese(44) + "\n");
+  run = RunPelltext({"add"}, ChineseText(44) + "\n");
   EXPECT_EQ(run.out, "PELLTEXT.DAT: verse 4 added, 2 lines\n");
 }
 
@@ -210,8 +206,8 @@ TEST(VerseLinesTest, WrapsAtBlanksWithinTheWidth) {
             4,
             {"\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9"}},
            {"x\r\ny\rz\n", 0, {"x", "y", "z"}},
-           {Chinese(44), 78, {Chinese(39), Chinese(5)}},
-           {Chinese(44), 0, {Chinese(44)}},
+           {ChineseText(44), 78, {ChineseText(39), ChineseText(5)}},
+           {ChineseText(44), 0, {ChineseText(44)}},
            {"\n\nx\n\n", 0, {"x"}},
        }) {
     SCOPED_TRACE(c.text);

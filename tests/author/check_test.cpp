@@ -9,17 +9,13 @@
 
 #include "tests/author/run_pelltext.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/texts.h"
 
 namespace pellix::author {
 namespace {
 
 // 44 Chinese characters: 88 cells on the screen.
-std::string Chinese(int count) {
-  std::string text;
-  for (int k = 0; k < count; ++k) text += "\xE4\xB8\xAD";
-  return text;
-}
-const std::string kChinese44 = Chinese(44);
+const std::string kChinese44 = testing::ChineseText(44);
 
 using testing::RegularFile;
 using testing::RunPelltext;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 
 namespace pellix {
@@ -238,13 +239,7 @@ TEST_F(HostileTest, EveryAllocationCanFail) {
 // with the loader's refusal, the start-up failure, the report of error 7 or success, and the
 // terminal as it was. The sanitizers need far more address space than any such limit.
 TEST_F(HostileTest, EveryAddressSpaceLimit) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' shadow memory does not fit any such limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the sanitizers' shadow memory does not fit any such limit";
-#endif
-#endif
+  PELLIX_SKIP_UNDER_SANITIZERS();
   // A verse with a long line: the line is what needs memory late in the run.
   folder.Write("PELLTEXT.DAT", VerseFile(2, std::string(32000, 'w')));
   for (const Reader& reader : kReaders) {

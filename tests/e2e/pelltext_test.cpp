@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/pty_harness.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 
 namespace pellix {
@@ -446,13 +447,7 @@ Measured RunLimited(const std::vector<std::string>& arguments, rlim_t limitBytes
 // A 200 MB file is checked, listed, shown, fixed and added to in a few megabytes: the file is
 // read a block at a time, never held whole, and only the verse being read is held.
 TEST(PelltextWriter, ALargeFileUnderAMemoryCeiling) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' shadow memory does not fit any such limit";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the sanitizers' shadow memory does not fit any such limit";
-#endif
-#endif
+  PELLIX_SKIP_UNDER_SANITIZERS();
   testing::TempDir folder;
   constexpr int kVerses = 30000;
   constexpr int kLines = 68;
