@@ -318,8 +318,11 @@ TEST(PelltextWriter, AFileSizeLimitRefusesTheChangeOnly) {
 
 TEST(PelltextWriter, EndlessStandardInputIsRefused) {
   testing::TempDir folder;
-  const ShellRun run = Shell("yes | prlimit --as=200000000 " + Quoted(kPelltext) + " add " +
-                             Quoted(folder.path().string()));
+  // The address-space limit catches reading without end; the sanitizers' shadow memory fits
+  // none, and there the refusal alone is checked.
+  const std::string limit = testing::kUnderSanitizers ? "" : "prlimit --as=200000000 ";
+  const ShellRun run =
+      Shell("yes | " + limit + Quoted(kPelltext) + " add " + Quoted(folder.path().string()));
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.out.find("more than 1 MiB"), std::string::npos) << run.out;
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "PELLTEXT.DAT"));
@@ -337,7 +340,9 @@ TEST(PelltextWriter, RenamesFailingOneByOne) {
     folder.Write("PELLTEXT.DAT", before);
     folder.Write("PELLTEXT.BAK", "old backup\r\n");
     const ShellRun run = Shell(
-        "echo 'more' | strace -qq -o /dev/null -e trace=renameat,renameat2 "
+        // The leak checker of a sanitizer build cannot work under a tracer.
+        "echo 'more' | ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null "
+        "-e trace=renameat,renameat2 "
         "-e inject=renameat,renameat2:error=EXDEV:when=" +
         std::to_string(failing) + " " + tool + " add " + dir);
     EXPECT_EQ(run.status, 2) << run.out;
