@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <set>
+#include <utility>
 
 #include "author/attempt.h"
 #include "runtime/ascii.h"
@@ -160,6 +161,8 @@ class Window {
     limit = std::min(limit, size_);
     while (from < limit) {
       const std::string_view piece = View(from, std::min(limit, from + kBlock));
+      // A file cut short while it is read ends where it was cut.
+      if (piece.empty()) return std::min(limit, size_);
       const std::size_t found = set.size() == 1 ? piece.find(set.front()) : FindLineEnd(piece, 0);
       if (found != std::string_view::npos) return from + found;
       from += piece.size();
@@ -279,9 +282,10 @@ class Surveyor {
     }
     ReadHeader();
     CheckHeader();
-    if (survey_.HeaderRead()) WalkVerses();
+    const bool walks = survey_.HeaderRead() && !keeps_.headerOnly;
+    if (walks) WalkVerses();
     CloseAll();
-    if (survey_.HeaderRead()) {
+    if (walks) {
       rank_ = Rank::kUnterminated;
       CheckUnterminatedText();
       rank_ = Rank::kCount;
@@ -459,7 +463,7 @@ class Surveyor {
       if (keeps_.checks) ScanReadLine(line.offset, next, terminator);
       if (terminator) {
         verse.terminatorOffset = line.offset;
-        verse.terminator = std::move(line.text);
+        verse.terminator = line.text;  // a copy: the line's storage goes on being used
         ++survey_.verseCount;
         rank_ = Rank::kTextBehindTerminator;
         CheckTextBehindTerminator(verse);
@@ -478,7 +482,7 @@ class Surveyor {
       allBlank = allBlank && IsBlankLine(line.text);
       ++lineInVerse;
       if (keeps_.onLine) keeps_.onLine(survey_.verseCount + 1, lineInVerse, line.text);
-      if (keeps_.verses) verse.lines.push_back(std::move(line));
+      if (keeps_.verses) verse.lines.push_back(std::exchange(line, ReadLineAt{0, {}}));
     }
     survey_.unterminatedText = firstText_.has_value();
     if (keeps_.verses) survey_.trailing = std::move(verse.lines);
