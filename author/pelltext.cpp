@@ -132,8 +132,10 @@ constexpr int kSurveyRounds = 4;
 
 // The survey of the verse file as it stands still: one made while it changed is made again.
 // None, with `status` set, when it keeps changing.
-std::optional<Survey> SurveyOf(Job& job, const SurveyKeeps& keeps, int& status) {
+std::optional<Survey> SurveyOf(Job& job, const SurveyKeeps& keeps, int& status,
+                               const std::function<void()>& beforeEachRound = {}) {
   for (int round = 0; round < kSurveyRounds; ++round) {
+    if (beforeEachRound) beforeEachRound();
     OpenedBytes bytes(*job.folder);
     Survey survey = SurveyFile(bytes, keeps);
     if (job.folder->Unchanged()) return survey;
@@ -549,42 +551,60 @@ int Show(Job& job) {
     }
     if (number->empty() || chosen == 0) return UsageError("'" + *number + "' is no verse number");
   }
-  // The verse shown is printed as it is read again, once the first reading found it ended by
-  // its "@" line: nothing of it is held.
-  std::size_t wanted = chosen;
   const bool terminal = OutputIsTerminal();
-  SurveyKeeps keeps;
-  keeps.checks = false;
-  keeps.onLine = [&](std::size_t verse, std::size_t, const std::string& text) {
-    if (verse == wanted) Out(ForOutput(text, terminal) + "\n");
-  };
   int status = kDone;
-  // Only errors are told here: the first reading needs no check of each line.
-  SurveyKeeps counting;
-  counting.checks = false;
-  std::optional<Survey> surveyed = SurveyOf(job, counting, status);
-  if (!surveyed) return status;
-  const Survey& survey = *surveyed;
+  std::size_t wanted = chosen;
   if (line.at) {
+    // The count alone chooses the verse, and the header alone tells whether it is usable.
+    SurveyKeeps header;
+    header.checks = false;
+    header.headerOnly = true;
+    const std::optional<Survey> headed = SurveyOf(job, header, status);
+    if (!headed) return status;
+    const Survey& survey = *headed;
     const bool headerShows = survey.HeaderRead() && survey.signatureOk && survey.color &&
                              verse_file::IsColor(*survey.color) && survey.count &&
                              verse_file::IsVerseCount(*survey.count);
     if (!headerShows) {
+      // Only errors are told here: the reading needs no check of each line.
+      SurveyKeeps counting;
+      counting.checks = false;
+      const std::optional<Survey> counted = SurveyOf(job, counting, status);
+      if (!counted) return status;
       Out(file.shown + ": pellix2 shows no verse from this file at any time:\n");
-      PrintProblems(file, survey, true);
+      PrintProblems(file, *counted, true);
       return kErrorsFound;
     }
     const std::int16_t verse =
         VerseAtTime(*survey.count, time->hours, time->minutes, time->seconds, time->hundredths);
+    wanted = static_cast<std::size_t>(verse);
     Out("verse " + std::to_string(verse) + " of " + std::to_string(*survey.count) + "\n");
-    if (static_cast<std::size_t>(verse) <= survey.verseCount) {
-      wanted = static_cast<std::size_t>(verse);
-      keeps.lastVerse = wanted;
-      OpenedBytes bytes(*job.folder);
-      SurveyFile(bytes, keeps);
-      return kDone;
+  }
+  // The reading stops at the verse shown, holding what it prints until its "@" line is read; a
+  // verse too long to hold is printed as it is read again, once the first reading found it ended.
+  constexpr std::size_t kHeldOutput = std::size_t{1} << 20;
+  std::string held;
+  bool tooLong = false;
+  SurveyKeeps reaching;
+  reaching.checks = false;
+  reaching.lastVerse = wanted;
+  reaching.onLine = [&](std::size_t verse, std::size_t, const std::string& text) {
+    if (verse != wanted || tooLong) return;
+    held += ForOutput(text, terminal);
+    held += '\n';
+    if (held.size() > kHeldOutput) {
+      tooLong = true;
+      std::string().swap(held);
     }
-    Out(file.shown + ": verse " + std::to_string(verse) +
+  };
+  const std::optional<Survey> surveyed = SurveyOf(job, reaching, status, [&] {
+    held.clear();
+    tooLong = false;
+  });
+  if (!surveyed) return status;
+  const Survey& survey = *surveyed;
+  if (line.at && wanted > survey.verseCount) {
+    Out(file.shown + ": verse " + std::to_string(wanted) +
         " is not ended by an \"@\" line: pellix2 shows an error message instead\n");
     return kErrorsFound;
   }
@@ -593,11 +613,21 @@ int Show(Job& job) {
     return kErrorsFound;
   }
   if (chosen > survey.verseCount) {
+    // The reading went to the end without reaching the verse: the count is of the whole file.
     Fail(file.shown + ": there is no verse " + std::to_string(chosen) + ": the file has " +
          Plural(survey.verseCount, "verse", "verses") + " ended by \"@\"");
     return kErrorsFound;
   }
+  if (!tooLong) {
+    Out(held);
+    return kDone;
+  }
+  SurveyKeeps keeps;
+  keeps.checks = false;
   keeps.lastVerse = wanted;
+  keeps.onLine = [&](std::size_t verse, std::size_t, const std::string& text) {
+    if (verse == wanted) Out(ForOutput(text, terminal) + "\n");
+  };
   OpenedBytes bytes(*job.folder);
   SurveyFile(bytes, keeps);
   return kDone;

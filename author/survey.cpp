@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <set>
+#include <utility>
 
 #include "author/attempt.h"
 #include "runtime/ascii.h"
@@ -67,13 +71,59 @@ bool IsBlankLine(std::string_view text) {
   return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// The first CR or LF from `from` on, else npos: a plain loop, as find_first_of asks memchr of the
-// set at every byte.
+// Eight bytes at a time: most lines are plain text, and a word of it is passed over in one test.
+constexpr std::size_t kWord = sizeof(std::uint64_t);
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t WordAt(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, kWord);
+  return word;
+}
+
+// Nonzero when some byte of `word` is below `limit` (at most 128).
+constexpr std::uint64_t AnyBelow(std::uint64_t word, std::uint64_t limit) {
+  return (word - kOnes * limit) & ~word & kHighBits;
+}
+
+// Nonzero when some byte of `word` is above `limit` (at most 127).
+constexpr std::uint64_t AnyAbove(std::uint64_t word, std::uint64_t limit) {
+  return ((word + kOnes * (127 - limit)) | word) & kHighBits;
+}
+
+bool IsLineEndByte(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// The first CR or LF from `from` on, else npos: words with no byte up to CR are passed over
+// whole, as find_first_of asks memchr of the set at every byte.
 std::size_t FindLineEnd(std::string_view text, std::size_t from) {
-  for (std::size_t i = from; i < text.size(); ++i) {
-    if (text[i] <= '\r' && (text[i] == '\r' || text[i] == '\n')) return i;
+  std::size_t i = from;
+  for (; i + kWord <= text.size(); i += kWord) {
+    if (AnyBelow(WordAt(text.data() + i), '\r' + 1) == 0) continue;
+    for (std::size_t j = i; j < i + kWord; ++j) {
+      if (IsLineEndByte(text[j])) return j;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (IsLineEndByte(text[i])) return i;
   }
   return std::string_view::npos;
+}
+
+// Printable ASCII alone: no control, no NUL, one cell a byte.
+bool IsPlainText(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + kWord <= text.size(); i += kWord) {
+    const std::uint64_t word = WordAt(text.data() + i);
+    if ((AnyBelow(word, 0x20) | AnyAbove(word, 0x7E)) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte >= 0x7F) return false;
+  }
+  return true;
 }
 
 class MemoryBytes : public FileBytes {
@@ -111,6 +161,8 @@ class Window {
     limit = std::min(limit, size_);
     while (from < limit) {
       const std::string_view piece = View(from, std::min(limit, from + kBlock));
+      // A file cut short while it is read ends where it was cut.
+      if (piece.empty()) return std::min(limit, size_);
       const std::size_t found = set.size() == 1 ? piece.find(set.front()) : FindLineEnd(piece, 0);
       if (found != std::string_view::npos) return from + found;
       from += piece.size();
@@ -155,10 +207,14 @@ class LineCounter {
   std::size_t LineAt(std::size_t offset) {
     const std::size_t size = window_.size();
     offset = std::min(offset, size);
+    // The line just passed is often asked of again.
+    if (offset < at_ && passed_.start <= offset) return passed_.line;
     if (offset < at_) {
       at_ = 0;
       line_ = 1;
+      passed_ = {};
     }
+    if (at_ < offset) passed_ = {};
     // A line starts after a LF, and after a CR with no LF behind it, unless the file ends there.
     while (at_ < offset) {
       const std::size_t to = std::min(offset, at_ + kBlock);
@@ -178,6 +234,16 @@ class LineCounter {
     return line_;
   }
 
+  // The line from `lineStart` ends at `lineEnd` (its first CR or LF) and the next starts at
+  // `nextStart`: a count standing within that line moves on to the next without a second look at
+  // its bytes.
+  void PassLine(std::size_t lineStart, std::size_t lineEnd, std::size_t nextStart) {
+    if (at_ < lineStart || at_ > lineEnd) return;
+    passed_ = {lineStart, line_};
+    at_ = nextStart;
+    if (nextStart < window_.size()) ++line_;
+  }
+
   bool IsLineStart(std::size_t offset) {
     if (offset == 0 || offset >= window_.size()) return true;
     const std::string_view around = window_.View(offset - 1, offset + 1);
@@ -185,9 +251,15 @@ class LineCounter {
   }
 
  private:
+  struct Passed {
+    std::size_t start = std::numeric_limits<std::size_t>::max();
+    std::size_t line = 0;
+  };
+
   Window& window_;
   std::size_t at_ = 0;
   std::size_t line_ = 1;
+  Passed passed_;  // the line PassLine last moved over, up to at_
 };
 
 // The end of what is ever read: the first Ctrl-Z, else the end of the file.
@@ -210,9 +282,10 @@ class Surveyor {
     }
     ReadHeader();
     CheckHeader();
-    if (survey_.HeaderRead()) WalkVerses();
+    const bool walks = survey_.HeaderRead() && !keeps_.headerOnly;
+    if (walks) WalkVerses();
     CloseAll();
-    if (survey_.HeaderRead()) {
+    if (walks) {
       rank_ = Rank::kUnterminated;
       CheckUnterminatedText();
       rank_ = Rank::kCount;
@@ -350,19 +423,29 @@ class Surveyor {
     Verse verse;
     bool allBlank = true;
     std::size_t lineInVerse = 0;
-    for (;;) {
-      // One protected step a line: the channel's position before and after it.
+    // The line's storage is reused while no verse keeps it; the step is one capture, so that
+    // handing it to Attempt allocates nothing.
+    struct Step {
       bool ended = false;
       ReadLineAt line{0, {}};
       std::size_t next = 0;
-      if (Attempt([&] {
-            ended = AtEndOfFile(kChannel) != 0;
-            if (ended) return;
-            line.offset = static_cast<std::size_t>(InputPosition(kChannel));
-            ReadLine(kChannel, line.text);
-            next = static_cast<std::size_t>(InputPosition(kChannel));
+    } step;
+    ReadLineAt& line = step.line;
+    const std::size_t& next = step.next;
+    // The count of lines goes along with the walk from its first line (the header's checks may
+    // have asked of an earlier one).
+    if (keeps_.checks) lines_.LineAt(survey_.versesStart);
+    for (;;) {
+      // One protected step a line: the channel's position before and after it.
+      step.ended = false;
+      if (Attempt([at = &step] {
+            at->ended = AtEndOfFile(kChannel) != 0;
+            if (at->ended) return;
+            at->line.offset = static_cast<std::size_t>(InputPosition(kChannel));
+            ReadLine(kChannel, at->line.text);
+            at->next = static_cast<std::size_t>(InputPosition(kChannel));
           }) ||
-          ended) {
+          step.ended) {
         break;
       }
       const bool terminator = verse_file::IsTerminator(line.text);
@@ -380,7 +463,7 @@ class Surveyor {
       if (keeps_.checks) ScanReadLine(line.offset, next, terminator);
       if (terminator) {
         verse.terminatorOffset = line.offset;
-        verse.terminator = std::move(line.text);
+        verse.terminator = line.text;  // a copy: the line's storage goes on being used
         ++survey_.verseCount;
         rank_ = Rank::kTextBehindTerminator;
         CheckTextBehindTerminator(verse);
@@ -399,7 +482,7 @@ class Surveyor {
       allBlank = allBlank && IsBlankLine(line.text);
       ++lineInVerse;
       if (keeps_.onLine) keeps_.onLine(survey_.verseCount + 1, lineInVerse, line.text);
-      if (keeps_.verses) verse.lines.push_back(std::move(line));
+      if (keeps_.verses) verse.lines.push_back(std::exchange(line, ReadLineAt{0, {}}));
     }
     survey_.unterminatedText = firstText_.has_value();
     if (keeps_.verses) survey_.trailing = std::move(verse.lines);
@@ -715,10 +798,12 @@ class Surveyor {
       const std::size_t lineEnd = window_.FindAny("\r\n", begin, end);
       if (!terminator || begin != first) ScanShownLine(begin, lineEnd);
       if (lineEnd >= end) break;
+      const std::size_t lineStart = begin;
       begin = lineEnd + 1;
       if (window_.At(lineEnd) == '\r' && begin < window_.size() && window_.At(begin) == '\n') {
         ++begin;
       }
+      lines_.PassLine(lineStart, lineEnd, begin);
     }
   }
 
@@ -744,9 +829,15 @@ class Surveyor {
 
   // One line on the screen: its controls, NULs, width and the encoding of its characters.
   void ScanShownLine(std::size_t begin, std::size_t end) {
+    const std::string_view text = window_.View(begin, end);
+    if (IsPlainText(text)) {
+      if (text.size() > kScreenColumns) {
+        ReportAtLine(Severity::kWarning, lines_.LineAt(begin), WideLineText(text.size()));
+      }
+      return;
+    }
     // Every finding here is on this one line.
     const std::size_t lineNumber = lines_.LineAt(begin);
-    const std::string_view text = window_.View(begin, end);
     std::vector<std::string> found;
     bool nul = false;
     bool control = false;
@@ -790,10 +881,14 @@ class Surveyor {
     // As the console counts cells: a wide character takes two.
     const std::size_t cells = plain ? text.size() : ScreenWidth(text);
     if (cells > kScreenColumns) {
-      found.push_back("the line is " + std::to_string(cells) +
-                      " characters wide: on an 80-column screen it wraps, in the middle of a word");
+      found.push_back(WideLineText(cells));
     }
     for (std::string& text : found) ReportAtLine(Severity::kWarning, lineNumber, std::move(text));
+  }
+
+  static std::string WideLineText(std::size_t cells) {
+    return "the line is " + std::to_string(cells) +
+           " characters wide: on an 80-column screen it wraps, in the middle of a word";
   }
 
   static std::string ControlText(unsigned char byte) {

@@ -133,6 +133,8 @@ struct SurveyKeeps {
   bool checks = true;
   // The reading ends with this verse when not 0 (what is told of the rest is then unknown).
   std::size_t lastVerse = 0;
+  // The reading ends with the header: its four lines and what is told of them alone.
+  bool headerOnly = false;
   // Warnings on earlier lines are counted but not kept.
   std::size_t warningsFrom = 0;
   // Told of each line of text as it is read: the number of the verse it belongs to (1-based),

@@ -103,6 +103,27 @@ TEST_F(ListShowTest, ShowAtNamesTheVerseOfThatTimeOfDay) {
       << run.out;
 }
 
+// show holds a verse while it reads up to its "@" line; one too long to hold is read again.
+TEST_F(ListShowTest, ShowPrintsAVerseLongerThanWhatIsHeldWhole) {
+  std::string verse;
+  for (int line = 0; line < 80000; ++line) verse += "line " + std::to_string(line) + " of many\r\n";
+  std::string file = RegularFile(3, 3);
+  file.insert(file.find("Verse 3\r\n"), verse);
+  folder.Write("PELLTEXT.DAT", file);
+  std::string expected = verse;
+  for (std::size_t at = 0; (at = expected.find("\r\n", at)) != std::string::npos; ++at) {
+    expected.erase(at, 1);
+  }
+  expected += "Verse 3\n(Reference 3)\n";
+  // Compared whole: a difference is not printed, it would be megabytes.
+  const testing::PelltextRun byNumber = RunPelltext({"show", "3"});
+  EXPECT_EQ(byNumber.status, 0);
+  EXPECT_TRUE(byNumber.out == expected) << byNumber.out.size() << " bytes";
+  const testing::PelltextRun byTime = RunPelltext({"show", "-a", "0:00:00.00"});
+  EXPECT_EQ(byTime.status, 0);
+  EXPECT_TRUE(byTime.out == "verse 3 of 3\n" + expected) << byTime.out.size() << " bytes";
+}
+
 TEST(TimeOfDayTest, FormsThatAreTakenAndFormsThatAreNot) {
   struct Case {
     const char* text;
