@@ -352,7 +352,7 @@ Planned PlanRepairs(FileBytes& file) {
 Repair RepairFile(FileBytes& file) {
   Planned planned = PlanRepairs(file);
   Repair& repair = planned.repair;
-  if (repair.refused) return std::move(repair);
+  if (repair.refused) return std::move(planned.repair);
   const Survey& survey = planned.survey;
   std::size_t verses = survey.verseCount;
   if (survey.HeaderRead() && survey.HasUnterminatedText()) {
@@ -363,13 +363,13 @@ Repair RepairFile(FileBytes& file) {
   }
   SetCount(*planned.repaired, survey, verses, repair.changes);
   planned.repaired->Settle();
-  return std::move(repair);
+  return std::move(planned.repair);
 }
 
 Repair AppendVerse(FileBytes& file, const std::vector<std::string>& verseLines) {
   Planned planned = PlanRepairs(file);
   Repair& repair = planned.repair;
-  if (repair.refused) return std::move(repair);
+  if (repair.refused) return std::move(planned.repair);
   const Survey& survey = planned.survey;
   std::size_t verses = survey.verseCount;
   std::size_t lines = planned.lines;
@@ -389,13 +389,13 @@ Repair AppendVerse(FileBytes& file, const std::vector<std::string>& verseLines) 
     repair.reason =
         "the count cannot be updated: line 4 must hold the count alone (run "
         "'pelltext check')";
-    return std::move(repair);
+    return std::move(planned.repair);
   }
   // The count follows the new verse: that is what adding means, not a repair to report.
   planned.repaired->appended += Joined(verseLines) + "@\r\n";
   planned.repaired->Settle();
   repair.addedLine = lines + 1;
-  return std::move(repair);
+  return std::move(planned.repair);
 }
 
 std::string AllBytes(FileBytes& file) {
