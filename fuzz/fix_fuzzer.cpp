@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,12 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace pellix;
   using namespace pellix::fuzz;
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const author::Repair repair = author::RepairText(input);
+  const std::unique_ptr<author::FileBytes> file = author::HeldBytes(input);
+  const author::Repair repair = author::RepairFile(*file);
   if (repair.refused) {
     FUZZ_CHECK(!repair.reason.empty(), Escaped(input));
     return 0;
   }
-  const std::string& output = repair.bytes;
+  const std::string output = author::AllBytes(*repair.bytes);
   const author::Survey after = author::SurveyBytes(output);
   FUZZ_CHECK(after.signatureOk, Escaped(output));
   if (after.HeaderRead()) {
@@ -70,9 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  const author::Repair again = author::RepairText(output);
-  FUZZ_CHECK(!again.refused && again.bytes == output && again.changes.empty(),
-             Escaped(output) + " -> " + Escaped(again.bytes));
+  const std::unique_ptr<author::FileBytes> repaired = author::HeldBytes(output);
+  const author::Repair again = author::RepairFile(*repaired);
+  const std::string twice = again.refused ? std::string() : author::AllBytes(*again.bytes);
+  FUZZ_CHECK(!again.refused && twice == output && again.changes.empty(),
+             Escaped(output) + " -> " + Escaped(twice));
 
   // Nothing after a Ctrl-Z changes; before it, each line but line 1 and the count line keeps
   // its text, and at most one "@" line is added at the end.
