@@ -115,9 +115,11 @@ TEST_P(TerminalEvents, LeaveTheTerminalAsItWas) {
   options.screenLines = {"$ before"};
   options.cursorRow = 1;
   // The question is out for a while when the terminal answers late; a reply after the second
-  // the programs wait comes during the output, or at the prompt.
+  // the programs wait comes during the output (once the verse shows, however loaded the
+  // machine), or at the prompt.
   if (phase == Phase::kQuestion) options.replyDelayMs = 600;
-  if (event == Event::kLateReply) options.replyDelayMs = phase == Phase::kPrompt ? 1700 : 1400;
+  if (event == Event::kLateReply && phase == Phase::kOutput) options.replyAfterText = "Verse line ";
+  if (event == Event::kLateReply && phase == Phase::kPrompt) options.replyDelayMs = 1700;
 
   std::vector<std::string> command;
   std::string program = kPellix2;

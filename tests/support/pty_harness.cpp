@@ -69,7 +69,9 @@ void DefaultSignalsForChild() {
 
 PtyRun::PtyRun(const std::string& program, const std::vector<std::string>& arguments,
                const PtyOptions& options)
-    : replies_(options.replies), replyDelayMs_(options.replyDelayMs) {
+    : replies_(options.replies),
+      replyDelayMs_(options.replyDelayMs),
+      replyAfterText_(options.replyAfterText) {
   vterm_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vterm_, 1);
   screen_ = vterm_obtain_screen(vterm_);
@@ -246,6 +248,10 @@ void PtyRun::Answer(std::string_view bytes) {
 }
 
 void PtyRun::SendDueReplies() {
+  if (!replyAfterText_.empty()) {
+    if (received_.find(replyAfterText_) == std::string::npos) return;
+    replyAfterText_.clear();
+  }
   const long long now = NowMs();
   while (!owedReplies_.empty() && owedReplies_.front().dueMs <= now) {
     WriteWhole(master_, owedReplies_.front().bytes);

@@ -44,6 +44,9 @@ struct PtyOptions {
   Replies replies = Replies::kAtOnce;
   // The answers come this much later (a slow link).
   int replyDelayMs = 0;
+  // When set, the answers wait until this text has come from the program: a reply that comes
+  // after a given moment of the run, whatever the machine's load.
+  std::string replyAfterText;
   // Keys typed before the program starts, waiting in the terminal's input.
   std::string typedAhead;
   // The program's limit on open descriptors (RLIMIT_NOFILE); 0 leaves the limit alone.
@@ -161,6 +164,7 @@ class PtyRun {
   int status_ = 0;
   Replies replies_ = Replies::kAtOnce;
   int replyDelayMs_ = 0;
+  std::string replyAfterText_;
   struct OwedReply {
     long long dueMs;
     std::string bytes;
