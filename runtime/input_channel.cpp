@@ -65,7 +65,9 @@ InputChannel::InputChannel(std::unique_ptr<ByteSource> source, DeviceKind kind,
       deviceKind(kind),
       isCharacterDevice(characterDevice),
       bufferSize(size),
-      buffer(AllocateChannelBuffer(size + kScanSlack)) {}
+      readsInRuns(!characterDevice && (kind == DeviceKind::kDiskFile || kind == DeviceKind::kPipe)),
+      buffer(AllocateChannelBuffer(size + kScanSlack)),
+      marks(readsInRuns ? std::make_unique<std::uint64_t[]>(MarkWords(size)) : nullptr) {}
 
 ChannelBuffer AllocateChannelBuffer(std::size_t size) {
   const std::align_val_t alignment{std::min<std::size_t>(std::bit_ceil(size), 4096)};
@@ -130,6 +132,7 @@ int NextByte(InputChannel& channel) {
     channel.bytesDelivered += count;
     channel.bufferCount = static_cast<std::uint16_t>(count);
     channel.bufferPosition = 0;
+    if (channel.readsInRuns) markAttention(channel.buffer.get(), count, channel.marks.get());
   }
   const unsigned char byte = channel.buffer[channel.bufferPosition++];
   if (byte == kEndOfFileByte && !channel.isCharacterDevice) {

@@ -40,20 +40,24 @@ struct InputChannel {
   const DeviceKind deviceKind;
   const bool isCharacterDevice;
   const std::uint16_t bufferSize;
+  // Lines of disk files and pipes are taken in runs. Other devices (the keyboard, serial
+  // lines) deliver a byte at a time and end a line at the CR alone, so they read byte by byte.
+  const bool readsInRuns;
   std::uint16_t bufferCount = 0;
   std::uint16_t bufferPosition = 0;
   bool hasMoreData = true;
   // Bytes the source has handed over so far; those still in the buffer are not taken yet.
   std::uint64_t bytesDelivered = 0;
   const ChannelBuffer buffer;
+  // Of a channel read in runs: the bytes of the buffer a line has to look at, marked as each
+  // block comes in.
+  const std::unique_ptr<std::uint64_t[]> marks;
 
   const unsigned char* Here() const { return buffer.get() + bufferPosition; }
-  const unsigned char* BufferEnd() const { return buffer.get() + bufferCount; }
-  // Lines of disk files and pipes are taken in runs. Other devices (the keyboard, serial
-  // lines) deliver a byte at a time and end a line at the CR alone, so they read byte by byte.
-  bool ReadsInRuns() const {
-    return !isCharacterDevice &&
-           (deviceKind == DeviceKind::kDiskFile || deviceKind == DeviceKind::kPipe);
+  // The first byte from the buffer's position on that a line has to look at, or the end of the
+  // bytes in the buffer.
+  std::uint16_t NextMarked() const {
+    return static_cast<std::uint16_t>(pellix::NextMarked(marks.get(), bufferPosition, bufferCount));
   }
 };
 

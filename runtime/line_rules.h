@@ -37,9 +37,10 @@ class InRuns : public ByteByByte {
   using ByteByByte::ByteByByte;
   std::string_view Run() {
     const unsigned char* run = channel_.Here();
-    const unsigned char* runEnd = findAttention(run, channel_.BufferEnd());
-    channel_.bufferPosition = static_cast<std::uint16_t>(runEnd - channel_.buffer.get());
-    return {reinterpret_cast<const char*>(run), static_cast<std::size_t>(runEnd - run)};
+    const std::uint16_t runEnd = channel_.NextMarked();
+    const std::size_t length = runEnd - channel_.bufferPosition;
+    channel_.bufferPosition = runEnd;
+    return {reinterpret_cast<const char*>(run), length};
   }
 };
 
@@ -50,16 +51,15 @@ class InRuns : public ByteByByte {
 // A channel whose data has ended never has such a line: the end was met either with the buffer
 // used up or at a Ctrl-Z that stays at the buffer's position.
 [[gnu::always_inline]] inline std::optional<std::string_view> TakeWholeLine(InputChannel& channel) {
-  if (!channel.ReadsInRuns()) return std::nullopt;
-  const unsigned char* lineEnd = findWholeLineEnd(channel.Here(), channel.BufferEnd());
-  if (lineEnd == nullptr) return std::nullopt;
+  if (!channel.readsInRuns) return std::nullopt;
+  const std::uint16_t lineEnd = channel.NextMarked();
+  if (lineEnd + 1 >= channel.bufferCount || channel.buffer[lineEnd] != '\r') return std::nullopt;
   const unsigned char* start = channel.Here();
-  const unsigned char behind = lineEnd[1];
+  const unsigned char behind = channel.buffer[lineEnd + 1];
   if (behind == kEndOfFileByte) channel.hasMoreData = false;
-  channel.bufferPosition =
-      static_cast<std::uint16_t>(lineEnd + (behind == '\n' ? 2 : 1) - channel.buffer.get());
-  return std::string_view(reinterpret_cast<const char*>(start),
-                          static_cast<std::size_t>(lineEnd - start));
+  const std::size_t length = lineEnd - channel.bufferPosition;
+  channel.bufferPosition = static_cast<std::uint16_t>(lineEnd + (behind == '\n' ? 2 : 1));
+  return std::string_view(reinterpret_cast<const char*>(start), length);
 }
 
 // The rules, for every line that is not whole in the buffer and for every numeric field.
@@ -109,7 +109,7 @@ template <class Reading, class Destination>
 // channel allows it, byte by byte where it does not.
 template <class Destination>
 void ReadLineInParts(InputChannel& channel, Destination& text) {
-  if (channel.ReadsInRuns()) {
+  if (channel.readsInRuns) {
     ReadFieldInParts<InRuns>(channel, FieldMode::kLine, text);
   } else {
     ReadFieldInParts<ByteByByte>(channel, FieldMode::kLine, text);

@@ -1,4 +1,5 @@
-// The three scans and the choice between them.
+// The three scans and the choice between them. The marks of the wide scans are put in place
+// as the little-endian words they are read as.
 #include "runtime/line_scan.h"
 
 #include <algorithm>
@@ -13,62 +14,67 @@
 namespace pellix {
 namespace {
 
-constexpr unsigned char kHighestMarked = 0x1A;
-
-// Among the bytes of a scanned block whose bits `marked` holds (each at or below 0x1A), the
-// first that a line has to look at; `end` when the block runs past it first; null for none.
-inline const unsigned char* FirstMarked(const unsigned char* block, unsigned marked,
-                                        const unsigned char* end) {
-  for (; marked != 0; marked &= marked - 1) {
-    const unsigned char* at = block + __builtin_ctz(marked);
-    if (at >= end) return end;
-    if (NeedsAttention(*at)) return at;
-  }
-  return nullptr;
+// The bits from `count` on cleared, and the word behind the last one clear.
+void ClearBeyond(std::size_t count, std::uint64_t* marks) {
+  if (count % 64 != 0) marks[count / 64] &= (std::uint64_t{1} << (count % 64)) - 1;
+  marks[(count + 63) / 64] = 0;
 }
 
-const unsigned char* PortableScan(const unsigned char* from, const unsigned char* end) {
+void PortableMarks(const unsigned char* bytes, std::size_t count, std::uint64_t* marks) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  const unsigned char* at = from;
-  while (at < end) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    // Zero when no byte of the word is at or below 0x1A.
-    if (((word - kOnes * (kHighestMarked + 1)) & ~word & kHighBits) == 0) {
-      at += 8;
-      continue;
+  constexpr unsigned char kHighestMarked = 0x1A;
+  for (std::size_t first = 0; first < count; first += 64) {
+    std::uint64_t bits = 0;
+    for (std::size_t at = first; at < first + 64 && at < count; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + at, sizeof word);
+      // Zero when no byte of the word is at or below 0x1A, where every marked byte lies.
+      if (((word - kOnes * (kHighestMarked + 1)) & ~word & kHighBits) == 0) continue;
+      for (std::size_t i = at; i < at + 8; ++i) {
+        if (NeedsAttention(bytes[i])) bits |= std::uint64_t{1} << (i - first);
+      }
     }
-    for (const unsigned char* stop = std::min(at + 8, end); at < stop; ++at) {
-      if (NeedsAttention(*at)) return at;
-    }
+    marks[first / 64] = bits;
   }
-  return end;
+  ClearBeyond(count, marks);
 }
 
 #ifdef PELLIX_SCAN_X86
-const unsigned char* Sse2Scan(const unsigned char* from, const unsigned char* end) {
-  const __m128i highest = _mm_set1_epi8(static_cast<char>(kHighestMarked));
-  for (const unsigned char* block = from; block < end; block += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-    // A byte at or below 0x1A is its own minimum with 0x1A.
-    auto low = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes)));
-    if (const unsigned char* found = FirstMarked(block, low, end)) return found;
-  }
-  return end;
+// The mask of a block of 16 or 32 bytes into its place among the marks.
+void PutMarks(std::uint64_t* marks, std::size_t at, std::uint32_t mask, std::size_t bytes) {
+  std::memcpy(reinterpret_cast<unsigned char*>(marks) + at / 8, &mask, bytes);
 }
 
-[[gnu::target("avx2")]] const unsigned char* Avx2Scan(const unsigned char* from,
-                                                      const unsigned char* end) {
-  const __m256i highest = _mm256_set1_epi8(static_cast<char>(kHighestMarked));
-  for (const unsigned char* block = from; block < end; block += 32) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
-    auto low = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(bytes, highest), bytes)));
-    if (const unsigned char* found = FirstMarked(block, low, end)) return found;
+void Sse2Marks(const unsigned char* bytes, std::size_t count, std::uint64_t* marks) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i ctrlZ = _mm_set1_epi8(0x1A);
+  for (std::size_t at = 0; at < count; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const __m128i marked =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, ctrlZ)));
+    PutMarks(marks, at, static_cast<std::uint32_t>(_mm_movemask_epi8(marked)), 2);
   }
-  return end;
+  ClearBeyond(count, marks);
+}
+
+[[gnu::target("avx2")]] void Avx2Marks(const unsigned char* bytes, std::size_t count,
+                                       std::uint64_t* marks) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i nul = _mm256_setzero_si256();
+  const __m256i ctrlZ = _mm256_set1_epi8(0x1A);
+  for (std::size_t at = 0; at < count; at += 32) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    const __m256i marked = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(block, cr), _mm256_cmpeq_epi8(block, lf)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(block, nul), _mm256_cmpeq_epi8(block, ctrlZ)));
+    PutMarks(marks, at, static_cast<std::uint32_t>(_mm256_movemask_epi8(marked)), 4);
+  }
+  ClearBeyond(count, marks);
 }
 
 bool RunsAvx2() {
@@ -93,37 +99,6 @@ LineScan Choose() {
 
 const LineScan chosen = Choose();
 
-// The CR found, when it ends a line that lies whole before `end` with the byte behind it.
-inline const unsigned char* IfWholeLine(const unsigned char* lineEnd, const unsigned char* end) {
-  return end - lineEnd >= 2 && *lineEnd == '\r' ? lineEnd : nullptr;
-}
-
-template <ScanFunction scan>
-const unsigned char* WholeLineEnd(const unsigned char* from, const unsigned char* end) {
-  return IfWholeLine(scan(from, end), end);
-}
-
-#ifdef PELLIX_SCAN_X86
-// Of the same target as the scan, so that the scan is inlined into it.
-[[gnu::target("avx2")]] const unsigned char* Avx2WholeLineEnd(const unsigned char* from,
-                                                              const unsigned char* end) {
-  return IfWholeLine(Avx2Scan(from, end), end);
-}
-#endif
-
-ScanFunction WholeLineEndFunction(LineScan scan) {
-  switch (scan) {
-#ifdef PELLIX_SCAN_X86
-    case LineScan::kAvx2:
-      return Avx2WholeLineEnd;
-    case LineScan::kSse2:
-      return WholeLineEnd<Sse2Scan>;
-#endif
-    default:
-      return WholeLineEnd<PortableScan>;
-  }
-}
-
 }  // namespace
 
 std::vector<LineScan> AvailableLineScans() {
@@ -136,16 +111,16 @@ std::vector<LineScan> AvailableLineScans() {
   return scans;
 }
 
-ScanFunction LineScanFunction(LineScan scan) {
+MarkFunction LineScanFunction(LineScan scan) {
   switch (scan) {
 #ifdef PELLIX_SCAN_X86
     case LineScan::kAvx2:
-      return Avx2Scan;
+      return Avx2Marks;
     case LineScan::kSse2:
-      return Sse2Scan;
+      return Sse2Marks;
 #endif
     default:
-      return PortableScan;
+      return PortableMarks;
   }
 }
 
@@ -153,12 +128,10 @@ LineScan ChosenLineScan() {
   return chosen;
 }
 
-ScanFunction findAttention = LineScanFunction(chosen);
-ScanFunction findWholeLineEnd = WholeLineEndFunction(chosen);
+MarkFunction markAttention = LineScanFunction(chosen);
 
 void UseLineScan(LineScan scan) {
-  findAttention = LineScanFunction(scan);
-  findWholeLineEnd = WholeLineEndFunction(scan);
+  markAttention = LineScanFunction(scan);
 }
 
 }  // namespace pellix

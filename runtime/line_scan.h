@@ -1,12 +1,14 @@
-// The scan for the bytes a line has to look at (CR, LF, NUL, Ctrl-Z) between a line's plain
-// runs. Verse text is mostly long runs of letters, so it is scanned many bytes at a time for any
-// byte at or below 0x1A, where all that matters lies; the few such bytes are then looked at one
-// by one. Three scans do the same: AVX2, SSE2 and a portable one of eight bytes a word; the
-// widest this processor runs is chosen at start-up unless the build forces one
-// (PELLIX_LINE_SCAN).
+// The scan for the bytes a line has to look at (CR, LF, NUL, Ctrl-Z). Verse text is mostly long
+// runs of letters with one such byte in a line, so each block is scanned once as it comes in,
+// many bytes at a time, into marks of one bit a byte; every line and every plain run is then
+// found from the marks alone. Three scans do the same: AVX2, SSE2 and a portable one of eight
+// bytes a word; the widest this processor runs is chosen at start-up unless the build forces
+// one (PELLIX_LINE_SCAN).
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace pellix {
@@ -15,17 +17,21 @@ namespace pellix {
 // block at any place before the end; what it sees beyond the end is never used.
 inline constexpr std::size_t kScanSlack = 32;
 
+// The words of marks a block of up to `size` bytes needs: one bit a byte, lowest bit first,
+// and a clear word behind them.
+constexpr std::size_t MarkWords(std::size_t size) {
+  return (size + 63) / 64 + 1;
+}
+
 enum class LineScan { kAvx2, kSse2, kPortable };
 
-// The first byte in [from, end) that a line has to look at, or `end`.
-using ScanFunction = const unsigned char* (*)(const unsigned char* from, const unsigned char* end);
+// Marks the bytes of [bytes, bytes + count) that a line has to look at into `marks`
+// (MarkWords(count) words): no bit from `count` on is set.
+using MarkFunction = void (*)(const unsigned char* bytes, std::size_t count,
+                              std::uint64_t* marks);
 
 // The scan in use: the one chosen at start-up, unless a test has put another in.
-extern ScanFunction findAttention;
-// With the same scan: the CR that ends a line lying whole in [from, end) with the byte behind
-// it, nothing before it needing attention; else null. The usual line's one call, which leaves
-// the caller nothing to keep across it.
-extern ScanFunction findWholeLineEnd;
+extern MarkFunction markAttention;
 LineScan ChosenLineScan();
 // Puts a scan in use, for the tests that read with each scan in turn.
 void UseLineScan(LineScan scan);
@@ -33,11 +39,24 @@ void UseLineScan(LineScan scan);
 // The scans this processor and this build can run, widest first; the portable one always.
 std::vector<LineScan> AvailableLineScans();
 // One of them by name, for the tests that hold every scan to the same answers.
-ScanFunction LineScanFunction(LineScan scan);
+MarkFunction LineScanFunction(LineScan scan);
 
 // Whether a byte is one a line has to look at.
 constexpr bool NeedsAttention(unsigned char byte) {
   return byte == '\r' || byte == '\n' || byte == 0x00 || byte == 0x1A;
+}
+
+// The first marked byte at or after `from` (at most `count`) of a block of `count` bytes, or
+// `count` when there is none.
+inline std::size_t NextMarked(const std::uint64_t* marks, std::size_t from, std::size_t count) {
+  std::size_t word = from / 64;
+  std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (from % 64));
+  const std::size_t words = (count + 63) / 64;
+  while (bits == 0) {
+    if (++word >= words) return count;
+    bits = marks[word];
+  }
+  return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
 }
 
 }  // namespace pellix

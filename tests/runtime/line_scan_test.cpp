@@ -1,60 +1,62 @@
-// Every scan for line ends that this processor runs finds what the one-byte-at-a-time search
-// finds, from every start to every end of blocks full of the bytes that matter and their
+// Every scan for line ends that this processor runs marks what the one-byte-at-a-time search
+// finds, from every start in blocks of every length full of the bytes that matter and their
 // neighbours, with whatever lies in the slack behind the end.
 #include "runtime/line_scan.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
 namespace pellix {
 namespace {
 
-const unsigned char* Reference(const unsigned char* from, const unsigned char* end) {
-  return std::find_if(from, end, [](unsigned char byte) { return NeedsAttention(byte); });
+std::size_t Reference(const std::vector<unsigned char>& bytes, std::size_t from,
+                      std::size_t count) {
+  return static_cast<std::size_t>(
+      std::find_if(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(count),
+                   [](unsigned char byte) { return NeedsAttention(byte); }) -
+      bytes.begin());
 }
 
-TEST(LineScanTest, EveryScanFindsTheFirstByteThatMatters) {
+TEST(LineScanTest, EveryScanMarksWhatTheOneByteAtATimeSearchFinds) {
   // Bytes that matter, bytes just above and below them, and plain text.
   const unsigned char kBytes[] = {'\r', '\n', 0x00, 0x1A, 0x1B, 0x19, 0x0C, 0x0E,
                                   0x80, 0xFF, 'a',  'b',  ' ',  '@',  'z',  0x9A};
+  constexpr std::size_t kSize = 200;
   std::mt19937 random(20261213);
-  std::vector<unsigned char> buffer(200 + kScanSlack);
+  std::vector<unsigned char> buffer(kSize + kScanSlack);
   for (LineScan scan : AvailableLineScans()) {
     SCOPED_TRACE(static_cast<int>(scan));
-    const ScanFunction find = LineScanFunction(scan);
-    UseLineScan(scan);
+    const MarkFunction mark = LineScanFunction(scan);
     for (int round = 0; round < 300; ++round) {
-      // Mostly plain text, so that the first byte that matters lies anywhere.
+      // Mostly plain text, so that the first byte that matters lies anywhere; the slack too
+      // holds bytes that matter.
       const unsigned plain = random() % 64 + 1;
       for (unsigned char& byte : buffer) {
         byte = random() % plain == 0 ? kBytes[random() % 8] : kBytes[8 + random() % 8];
       }
-      for (std::size_t from = 0; from < 70; from += 1 + random() % 3) {
-        for (std::size_t end = from; end <= 200; end += 1 + random() % 5) {
-          const unsigned char* start = buffer.data() + from;
-          const unsigned char* stop = buffer.data() + end;
-          const unsigned char* found = Reference(start, stop);
-          ASSERT_EQ(find(start, stop), found) << from << " to " << end;
-          // The usual line's one call: the CR of a line whole before the end with the byte
-          // behind it.
-          const bool whole = stop - found >= 2 && *found == '\r';
-          ASSERT_EQ(findWholeLineEnd(start, stop), whole ? found : nullptr)
-              << from << " to " << end;
+      for (std::size_t count = 0; count <= kSize; count += 1 + random() % 5) {
+        // Marks of a longer block read before stay in the words until this block's replace them.
+        std::vector<std::uint64_t> marks(MarkWords(kSize), ~std::uint64_t{0});
+        mark(buffer.data(), count, marks.data());
+        for (std::size_t from = 0; from <= count; ++from) {
+          ASSERT_EQ(NextMarked(marks.data(), from, count), Reference(buffer, from, count))
+              << from << " of " << count;
         }
       }
     }
   }
-  UseLineScan(ChosenLineScan());
 }
 
 TEST(LineScanTest, ThePortableScanIsAlwaysThereAndTheChosenOneIsAvailable) {
   const std::vector<LineScan> scans = AvailableLineScans();
   EXPECT_EQ(scans.back(), LineScan::kPortable);
   EXPECT_NE(std::find(scans.begin(), scans.end(), ChosenLineScan()), scans.end());
-  EXPECT_EQ(findAttention, LineScanFunction(ChosenLineScan()));
+  EXPECT_EQ(markAttention, LineScanFunction(ChosenLineScan()));
 }
 
 }  // namespace
