@@ -80,7 +80,8 @@ fuzz-smoke:
 
 # Static analysis of the product code: clang-tidy (.clang-tidy) and cppcheck, both clean; the
 # product and test sources exactly as clang-format (.clang-format) writes them; every file with
-# CR LF line ends kept byte for byte by git (.gitattributes).
+# CR LF line ends kept byte for byte by git (.gitattributes). clang-tidy reads the build's own
+# commands, where GCC's link-time optimization asks for one object kind that clang has no flag for.
 LINT_SOURCES = $(wildcard daily/*.cpp counter/*.cpp author/*.cpp versefile/*.cpp runtime/*.cpp platform/*.cpp)
 FORMAT_SOURCES = $(shell find daily counter author versefile runtime platform tests fuzz bench \
                    -name '*.cpp' -o -name '*.h')
@@ -89,7 +90,7 @@ lint: deps all
 	@clang-format --dry-run --Werror $(FORMAT_SOURCES)
 	@git ls-files --eol 2>/dev/null | awk '$$1 ~ /crlf|mixed/ && $$3 !~ /-text/ \
 	  { print "CR LF line ends that git may convert (.gitattributes): " $$NF; found = 1 } END { exit found }'
-	clang-tidy -p $(BUILD) --quiet $(LINT_SOURCES) 2>&1 | grep -v 'warnings generated' ; test $${PIPESTATUS[0]} -eq 0
+	clang-tidy -p $(BUILD) --quiet --extra-arg=-Wno-ignored-optimization-argument $(LINT_SOURCES) 2>&1 | grep -v 'warnings generated' ; test $${PIPESTATUS[0]} -eq 0
 	cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr \
 	  --std=c++20 --quiet -I . daily counter author versefile runtime platform
 

@@ -182,9 +182,10 @@ TEST(PrintNumberTest, ItemThatDoesNotFitInTheStreamStartsTheNextLine) {
   platform::MemoryOutput output;
   AttachConsole(nullptr, &output);
   consoleState.outputRedirected = true;
-  PrintText(std::string(76, 'x'));
+  const std::string item(76, 'x');
+  PrintText(item);
   PrintNumber(150);
-  EXPECT_EQ(output.bytes(), std::string(76, 'x') + "\r\n 150 \r\n");
+  EXPECT_EQ(output.bytes(), item + "\r\n 150 \r\n");
 }
 
 }  // namespace
