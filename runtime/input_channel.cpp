@@ -120,20 +120,29 @@ std::uint64_t InputPosition(std::int16_t channel) {
 // The byte rules
 // ============================================================================================
 
+namespace {
+
+// The next block into the buffer, once a block is used up; false at the end of the source. Kept
+// out of NextByte, which takes every other byte from the buffer at the cost of a few compares.
+[[gnu::noinline]] bool FillBuffer(InputChannel& channel) {
+  const std::size_t count =
+      channel.source->Read(reinterpret_cast<char*>(channel.buffer.get()), channel.bufferSize);
+  if (count == 0) {
+    channel.hasMoreData = false;
+    return false;
+  }
+  channel.bytesDelivered += count;
+  channel.bufferCount = static_cast<std::uint16_t>(count);
+  channel.bufferPosition = 0;
+  if (channel.readsInRuns) markAttention(channel.buffer.get(), count, channel.marks.get());
+  return true;
+}
+
+}  // namespace
+
 int NextByte(InputChannel& channel) {
   if (!channel.hasMoreData) return kEnd;
-  if (channel.bufferPosition == channel.bufferCount) {
-    const std::size_t count =
-        channel.source->Read(reinterpret_cast<char*>(channel.buffer.get()), channel.bufferSize);
-    if (count == 0) {
-      channel.hasMoreData = false;
-      return kEnd;
-    }
-    channel.bytesDelivered += count;
-    channel.bufferCount = static_cast<std::uint16_t>(count);
-    channel.bufferPosition = 0;
-    if (channel.readsInRuns) markAttention(channel.buffer.get(), count, channel.marks.get());
-  }
+  if (channel.bufferPosition == channel.bufferCount && !FillBuffer(channel)) return kEnd;
   const unsigned char byte = channel.buffer[channel.bufferPosition++];
   if (byte == kEndOfFileByte && !channel.isCharacterDevice) {
     // Nothing after the first Ctrl-Z is ever delivered.

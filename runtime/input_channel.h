@@ -57,7 +57,7 @@ struct InputChannel {
   // The first byte from the buffer's position on that a line has to look at, or the end of the
   // bytes in the buffer.
   std::uint16_t NextMarked() const {
-    return static_cast<std::uint16_t>(pellix::NextMarked(marks.get(), bufferPosition, bufferCount));
+    return static_cast<std::uint16_t>(pellix::NextMarked(marks.get(), bufferPosition));
   }
 };
 

@@ -14,10 +14,11 @@
 namespace pellix {
 namespace {
 
-// The bits from `count` on cleared, and the word behind the last one clear.
-void ClearBeyond(std::size_t count, std::uint64_t* marks) {
-  if (count % 64 != 0) marks[count / 64] &= (std::uint64_t{1} << (count % 64)) - 1;
-  marks[(count + 63) / 64] = 0;
+// The end of the block marked, and what a scan put behind it cleared.
+void MarkTheEnd(std::size_t count, std::uint64_t* marks) {
+  const std::uint64_t before = (std::uint64_t{1} << (count % 64)) - 1;
+  std::uint64_t& last = marks[count / 64];
+  last = (count % 64 == 0 ? 0 : last & before) | (before + 1);
 }
 
 void PortableMarks(const unsigned char* bytes, std::size_t count, std::uint64_t* marks) {
@@ -37,7 +38,7 @@ void PortableMarks(const unsigned char* bytes, std::size_t count, std::uint64_t*
     }
     marks[first / 64] = bits;
   }
-  ClearBeyond(count, marks);
+  MarkTheEnd(count, marks);
 }
 
 #ifdef PELLIX_SCAN_X86
@@ -58,23 +59,26 @@ void Sse2Marks(const unsigned char* bytes, std::size_t count, std::uint64_t* mar
                      _mm_or_si128(_mm_cmpeq_epi8(block, nul), _mm_cmpeq_epi8(block, ctrlZ)));
     PutMarks(marks, at, static_cast<std::uint32_t>(_mm_movemask_epi8(marked)), 2);
   }
-  ClearBeyond(count, marks);
+  MarkTheEnd(count, marks);
 }
 
 [[gnu::target("avx2")]] void Avx2Marks(const unsigned char* bytes, std::size_t count,
                                        std::uint64_t* marks) {
-  const __m256i cr = _mm256_set1_epi8('\r');
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i nul = _mm256_setzero_si256();
+  // A byte's low four bits pick the one of NUL, LF and CR that ends in them, which the byte
+  // must equal; Ctrl-Z, ending as LF does, is compared on its own. From 0x80 on a byte picks
+  // NUL, which it never equals; the other endings pick 0xFF, which no byte below 0x80 equals.
+  const __m256i endings =
+      _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1, 0, -1, -1,
+                       -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1);
   const __m256i ctrlZ = _mm256_set1_epi8(0x1A);
   for (std::size_t at = 0; at < count; at += 32) {
     const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
-    const __m256i marked = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(block, cr), _mm256_cmpeq_epi8(block, lf)),
-        _mm256_or_si256(_mm256_cmpeq_epi8(block, nul), _mm256_cmpeq_epi8(block, ctrlZ)));
+    const __m256i marked =
+        _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(endings, block), block),
+                        _mm256_cmpeq_epi8(block, ctrlZ));
     PutMarks(marks, at, static_cast<std::uint32_t>(_mm256_movemask_epi8(marked)), 4);
   }
-  ClearBeyond(count, marks);
+  MarkTheEnd(count, marks);
 }
 
 bool RunsAvx2() {

@@ -18,17 +18,17 @@ namespace pellix {
 inline constexpr std::size_t kScanSlack = 32;
 
 // The words of marks a block of up to `size` bytes needs: one bit a byte, lowest bit first,
-// and a clear word behind them.
+// and one for the end of the block, which is marked too.
 constexpr std::size_t MarkWords(std::size_t size) {
-  return (size + 63) / 64 + 1;
+  return size / 64 + 1;
 }
 
 enum class LineScan { kAvx2, kSse2, kPortable };
 
 // Marks the bytes of [bytes, bytes + count) that a line has to look at into `marks`
-// (MarkWords(count) words): no bit from `count` on is set.
-using MarkFunction = void (*)(const unsigned char* bytes, std::size_t count,
-                              std::uint64_t* marks);
+// (MarkWords(count) words), and the end of the block at `count`, so that every search through
+// the marks stops there at the latest; no bit behind it is looked at.
+using MarkFunction = void (*)(const unsigned char* bytes, std::size_t count, std::uint64_t* marks);
 
 // The scan in use: the one chosen at start-up, unless a test has put another in.
 extern MarkFunction markAttention;
@@ -46,16 +46,12 @@ constexpr bool NeedsAttention(unsigned char byte) {
   return byte == '\r' || byte == '\n' || byte == 0x00 || byte == 0x1A;
 }
 
-// The first marked byte at or after `from` (at most `count`) of a block of `count` bytes, or
-// `count` when there is none.
-inline std::size_t NextMarked(const std::uint64_t* marks, std::size_t from, std::size_t count) {
+// The first marked byte at or after `from` of a block no shorter than `from`: the end of the
+// block when there is none before it.
+inline std::size_t NextMarked(const std::uint64_t* marks, std::size_t from) {
   std::size_t word = from / 64;
   std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (from % 64));
-  const std::size_t words = (count + 63) / 64;
-  while (bits == 0) {
-    if (++word >= words) return count;
-    bits = marks[word];
-  }
+  while (bits == 0) bits = marks[++word];
   return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
 }
 

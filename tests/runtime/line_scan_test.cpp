@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -23,9 +24,10 @@ std::size_t Reference(const std::vector<unsigned char>& bytes, std::size_t from,
 }
 
 TEST(LineScanTest, EveryScanMarksWhatTheOneByteAtATimeSearchFinds) {
-  // Bytes that matter, bytes just above and below them, and plain text.
-  const unsigned char kBytes[] = {'\r', '\n', 0x00, 0x1A, 0x1B, 0x19, 0x0C, 0x0E,
-                                  0x80, 0xFF, 'a',  'b',  ' ',  '@',  'z',  0x9A};
+  // Bytes that matter, bytes near them or sharing their low or high four bits, and plain text.
+  const unsigned char kRare[] = {'\r', '\n', 0x00, 0x1A, 0x1B, 0x19, 0x0C,
+                                 0x0E, 0x1D, 0x10, 0x8D, 0x8A, 0x80};
+  const unsigned char kPlain[] = {0xFF, 'a', 'b', ' ', '@', 'z', 0x9A, '*', 'm', 0x2D, 0xC3};
   constexpr std::size_t kSize = 200;
   std::mt19937 random(20261213);
   std::vector<unsigned char> buffer(kSize + kScanSlack);
@@ -37,14 +39,15 @@ TEST(LineScanTest, EveryScanMarksWhatTheOneByteAtATimeSearchFinds) {
       // holds bytes that matter.
       const unsigned plain = random() % 64 + 1;
       for (unsigned char& byte : buffer) {
-        byte = random() % plain == 0 ? kBytes[random() % 8] : kBytes[8 + random() % 8];
+        byte = random() % plain == 0 ? kRare[random() % std::size(kRare)]
+                                     : kPlain[random() % std::size(kPlain)];
       }
       for (std::size_t count = 0; count <= kSize; count += 1 + random() % 5) {
-        // Marks of a longer block read before stay in the words until this block's replace them.
+        // Marks of a longer block read before are still in the words behind this block's end.
         std::vector<std::uint64_t> marks(MarkWords(kSize), ~std::uint64_t{0});
         mark(buffer.data(), count, marks.data());
         for (std::size_t from = 0; from <= count; ++from) {
-          ASSERT_EQ(NextMarked(marks.data(), from, count), Reference(buffer, from, count))
+          ASSERT_EQ(NextMarked(marks.data(), from), Reference(buffer, from, count))
               << from << " of " << count;
         }
       }
