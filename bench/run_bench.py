@@ -476,7 +476,7 @@ def main():
     build = os.path.abspath(args.build)
 
     sizes = [1 * MB, 100 * MB] + ([1000 * MB] if args.large else [])
-    repeats = {1 * MB: 5 if args.quick else 21, 100 * MB: 3 if args.quick else 7, 1000 * MB: 1 if args.quick else 3}
+    repeats = {1 * MB: 5 if args.quick else 21, 100 * MB: 3 if args.quick else 21, 1000 * MB: 1 if args.quick else 3}
     show_repeat = 5 if args.quick else 25
     counting, showing, terminal, login, author = [], [], [], [], []
     with tempfile.TemporaryDirectory(prefix="pellix-bench-") as work:
