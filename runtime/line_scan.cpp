@@ -67,9 +67,8 @@ void Sse2Marks(const unsigned char* bytes, std::size_t count, std::uint64_t* mar
   // A byte's low four bits pick the one of NUL, LF and CR that ends in them, which the byte
   // must equal; Ctrl-Z, ending as LF does, is compared on its own. From 0x80 on a byte picks
   // NUL, which it never equals; the other endings pick 0xFF, which no byte below 0x80 equals.
-  const __m256i endings =
-      _mm256_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1, 0, -1, -1,
-                       -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1);
+  const __m256i endings = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, '\n', -1, -1, '\r', -1, -1));
   const __m256i ctrlZ = _mm256_set1_epi8(0x1A);
   for (std::size_t at = 0; at < count; at += 32) {
     const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
