@@ -67,8 +67,12 @@ std::string Quoted(std::string_view text) {
   return quoted + "\"";
 }
 
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
 bool IsBlankLine(std::string_view text) {
-  return text.find_first_not_of(" \t") == std::string_view::npos;
+  return std::all_of(text.begin(), text.end(), [](char c) { return IsBlank(c); });
 }
 
 // Eight bytes at a time: most lines are plain text, and a word of it is passed over in one test.
@@ -114,16 +118,21 @@ std::size_t FindLineEnd(std::string_view text, std::size_t from) {
 
 // Printable ASCII alone: no control, no NUL, one cell a byte.
 bool IsPlainText(std::string_view text) {
-  std::size_t i = 0;
-  for (; i + kWord <= text.size(); i += kWord) {
-    const std::uint64_t word = WordAt(text.data() + i);
-    if ((AnyBelow(word, 0x20) | AnyAbove(word, 0x7E)) != 0) return false;
+  const auto plainWord = [](const char* bytes) {
+    const std::uint64_t word = WordAt(bytes);
+    return (AnyBelow(word, 0x20) | AnyAbove(word, 0x7E)) == 0;
+  };
+  if (text.size() < kWord) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte >= 0x20 && byte < 0x7F;
+    });
   }
-  for (; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte >= 0x7F) return false;
+  for (std::size_t i = 0; i + kWord <= text.size(); i += kWord) {
+    if (!plainWord(text.data() + i)) return false;
   }
-  return true;
+  // The last word overlaps the one before it rather than leaving bytes for one at a time.
+  return plainWord(text.data() + text.size() - kWord);
 }
 
 class MemoryBytes : public FileBytes {
@@ -150,11 +159,21 @@ class Window {
   std::string_view View(std::size_t begin, std::size_t end) {
     end = std::min(end, size_);
     begin = std::min(begin, end);
-    if (whole_) return whole_->substr(begin, end - begin);
-    if (begin < start_ || end > start_ + buffer_.size()) Load(begin, end);
-    return std::string_view(buffer_).substr(begin - start_, end - begin);
+    if (whole_) return {whole_->data() + begin, end - begin};
+    if (begin < start_ || end > start_ + buffer_.size()) {
+      Load(begin, end);
+      // A file cut short while it is read ends where it was cut.
+      end = std::min(end, size_);
+      begin = std::min(begin, end);
+    }
+    return {buffer_.data() + (begin - start_), end - begin};
   }
-  char At(std::size_t offset) { return View(offset, offset + 1)[0]; }
+  // The byte at `offset`, or NUL past the end of a file cut short while it is read.
+  char At(std::size_t offset) {
+    if (whole_) return offset < size_ ? (*whole_)[offset] : '\0';
+    if (offset < start_ || offset >= start_ + buffer_.size()) Load(offset, offset + 1);
+    return offset - start_ < buffer_.size() ? buffer_[offset - start_] : '\0';
+  }
 
   // The first byte of `set` (one byte, or CR and LF) from `from` on, else `limit`.
   std::size_t FindAny(std::string_view set, std::size_t from, std::size_t limit) {
@@ -171,7 +190,8 @@ class Window {
   }
 
  private:
-  void Load(std::size_t begin, std::size_t end) {
+  // Once a block: kept out of View, which the walk asks several times a line.
+  [[gnu::noinline]] void Load(std::size_t begin, std::size_t end) {
     start_ = begin / kBlock * kBlock;
     const std::size_t last = std::min(size_, std::max(end, start_ + 2 * kBlock));
     // A long line once looked at whole gives its room back.
@@ -453,25 +473,27 @@ class Surveyor {
         rank_ = Rank::kLooseTerminator;
         CheckLooseTerminator(line);
       }
+      const bool joined = line.text.find('\n') != std::string::npos;
       if (!terminator && keeps_.checks) {
         rank_ = Rank::kLineFeed;
-        if (line.text.find('\n') != std::string::npos) LineFeedWarning(line.offset, line.text);
+        if (joined) LineFeedWarning(line.offset, line.text);
         rank_ = Rank::kOverlong;
         CheckOverlong(line);
       }
       rank_ = Rank::kShownLine;
-      if (keeps_.checks) ScanReadLine(line.offset, next, terminator);
+      if (keeps_.checks) ScanReadLine(line, next, terminator, joined);
       if (terminator) {
         verse.terminatorOffset = line.offset;
-        verse.terminator = line.text;  // a copy: the line's storage goes on being used
         ++survey_.verseCount;
         rank_ = Rank::kTextBehindTerminator;
-        CheckTextBehindTerminator(verse);
+        CheckTextBehindTerminator(line);
         rank_ = Rank::kEmptyVerse;
         if (allBlank) CheckEmptyVerse(verse);
         if (keeps_.onVerse) keeps_.onVerse(survey_.verseCount);
-        if (keeps_.verses) survey_.verses.push_back(std::move(verse));
-        verse = Verse{};
+        if (keeps_.verses) {
+          verse.terminator = line.text;  // a copy: the line's storage goes on being used
+          survey_.verses.push_back(std::exchange(verse, Verse{}));
+        }
         if (survey_.verseCount == keeps_.lastVerse) break;
         allBlank = true;
         lineInVerse = 0;
@@ -686,6 +708,7 @@ class Surveyor {
 
   // An "@" after blanks ends no verse.
   void CheckLooseTerminator(const ReadLineAt& line) {
+    if (line.text.empty() || !IsBlank(line.text.front())) return;
     const std::size_t first = line.text.find_first_not_of(" \t");
     if (first != 0 && first != std::string::npos && line.text[first] == verse_file::kTerminator) {
       Report(Severity::kWarning, line.offset,
@@ -696,15 +719,15 @@ class Surveyor {
 
   // Text behind the "@" (often a verse appended with echo to a file whose last line had no
   // line end) is read with the "@" line and never shown.
-  void CheckTextBehindTerminator(const Verse& verse) {
-    const std::string& line = verse.terminator;
+  void CheckTextBehindTerminator(const ReadLineAt& terminator) {
+    const std::string& line = terminator.text;
     if (IsBlankLine(std::string_view(line).substr(1))) return;
     const std::size_t feed = line.find('\n');
     const std::string_view hidden =
         std::string_view(line).substr(1, feed == std::string::npos ? std::string::npos : feed - 1);
     const std::string joined =
         feed == std::string::npos ? "" : " and the lines joined to it by line feeds alone";
-    Report(Severity::kWarning, verse.terminatorOffset,
+    Report(Severity::kWarning, terminator.offset,
            "the \"@\" line that ends verse " + std::to_string(survey_.verseCount) +
                " goes on with " + Quoted(hidden.substr(0, 60)) + (hidden.size() > 60 ? "..." : "") +
                joined + ": what follows an \"@\" on its line is never shown");
@@ -791,12 +814,19 @@ class Surveyor {
   }
 
   // The lines an editor sees in one line as read, the first passed over when it is an "@" line.
-  void ScanReadLine(std::size_t begin, std::size_t next, bool terminator) {
+  void ScanReadLine(const ReadLineAt& line, std::size_t next, bool terminator, bool joined) {
     const std::size_t end = survey_.liveEnd;
+    std::size_t begin = line.offset;
+    if (!joined && IsWholeAsRead(line, next)) {
+      // The usual line: its bytes are the text read, and the editor sees it as one line.
+      if (!terminator) ScanShownLine(begin, line.text);
+      lines_.PassLine(begin, begin + line.text.size(), next);
+      return;
+    }
     const std::size_t first = begin;
     while (begin < std::min(next, end)) {
       const std::size_t lineEnd = window_.FindAny("\r\n", begin, end);
-      if (!terminator || begin != first) ScanShownLine(begin, lineEnd);
+      if (!terminator || begin != first) ScanShownLine(begin, window_.View(begin, lineEnd));
       if (lineEnd >= end) break;
       const std::size_t lineStart = begin;
       begin = lineEnd + 1;
@@ -827,9 +857,23 @@ class Surveyor {
     }
   }
 
-  // One line on the screen: its controls, NULs, width and the encoding of its characters.
-  void ScanShownLine(std::size_t begin, std::size_t end) {
-    const std::string_view text = window_.View(begin, end);
+  // Whether a line read, joined to no other by a line feed alone, lies in the file as its text
+  // and the CR that ends it (a LF behind it belonging to the line end): nothing dropped or cut.
+  bool IsWholeAsRead(const ReadLineAt& line, std::size_t next) {
+    const std::size_t size = line.text.size();
+    const std::size_t read = next - line.offset;
+    if (size >= kStringLimit || next > survey_.liveEnd || (read != size + 1 && read != size + 2)) {
+      return false;
+    }
+    // Two bytes behind the text are a CR and a LF, unless a dropped NUL and a CR.
+    const std::string_view ending = window_.View(line.offset + size, next);
+    return ending.size() == read - size && ending[0] == '\r' &&
+           (ending.size() == 1 || ending[1] == '\n');
+  }
+
+  // One line on the screen, starting at `begin`: its controls, NULs, width and the encoding of
+  // its characters.
+  void ScanShownLine(std::size_t begin, std::string_view text) {
     if (IsPlainText(text)) {
       if (text.size() > kScreenColumns) {
         ReportAtLine(Severity::kWarning, lines_.LineAt(begin), WideLineText(text.size()));

@@ -146,8 +146,10 @@ std::string ReadLine(std::int16_t channel) {
 void ReadLine(std::int16_t channel, std::string& line) {
   InputChannel& open = CheckChannel(channel);
   if (const std::optional<std::string_view> whole = TakeWholeLine(open)) {
-    // Nothing can fail any more: the line goes straight into the storage `line` already has.
-    line.assign(*whole);
+    // Nothing can fail any more: the line goes straight into the storage `line` already has
+    // (appended to nothing: the buffer is never the string's own storage).
+    line.clear();
+    line.append(*whole);
     return;
   }
   KeptLineText text(line, lineInProgress);

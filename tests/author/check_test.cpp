@@ -134,6 +134,11 @@ TEST_F(CheckTest, ProblemsOfEachKind) {
        kHeader + "14\r\n1\r\n" + std::string("A\0B\r\n@\r\n", 8),
        0,
        {"5: warning: a NUL byte is dropped when the line is read"}},
+      // As long as a line with a CR LF: the two bytes behind its text are looked at.
+      {"NUL byte before a lone CR",
+       kHeader + "14\r\n1\r\n" + std::string("AB\0\r@\r\n", 7),
+       0,
+       {"5: warning: a NUL byte is dropped when the line is read"}},
       {"escape character",
        kHeader + "14\r\n1\r\n\x1B[2J\r\n@\r\n",
        0,
