@@ -67,7 +67,10 @@ InputChannel::InputChannel(std::unique_ptr<ByteSource> source, DeviceKind kind,
       bufferSize(size),
       readsInRuns(!characterDevice && (kind == DeviceKind::kDiskFile || kind == DeviceKind::kPipe)),
       buffer(AllocateChannelBuffer(size + kScanSlack)),
-      marks(readsInRuns ? std::make_unique<std::uint64_t[]>(MarkWords(size)) : nullptr) {}
+      marks(readsInRuns ? std::make_unique<std::uint64_t[]>(MarkWords(size)) : nullptr) {
+  // The buffer holds no block yet: its end is at its start.
+  if (marks) marks[0] = 1;
+}
 
 ChannelBuffer AllocateChannelBuffer(std::size_t size) {
   const std::align_val_t alignment{std::min<std::size_t>(std::bit_ceil(size), 4096)};
