@@ -123,7 +123,9 @@ TEST_P(TerminalEvents, LeaveTheTerminalAsItWas) {
 
   std::vector<std::string> command;
   std::string program = kPellix2;
-  const int verseLines = phase == Phase::kOutput ? 4000 : 3;
+  // A reply owed at the end is awaited until two seconds after the question: a late reply
+  // comes while a verse short enough to be drawn by then is drawn, however loaded the machine.
+  const int verseLines = phase != Phase::kOutput ? 3 : event == Event::kLateReply ? 300 : 4000;
   if (phase == Phase::kPrompt) {
     program = kPellscan;  // no verse file where it runs: the report and the prompt
   } else {
