@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "platform/system_calls.h"
@@ -286,99 +287,138 @@ ReplaceAnswer ReplaceInFolder(const ReplaceRequest& request, std::string_view by
   });
 }
 
-ReplaceAnswer ReplaceInFolder(const ReplaceRequest& request, const NextBytes& next) {
-  const bool creating = request.old < 0;
-  std::string newName;
-  std::string backupName;
-  ReplaceAnswer answer;
-  auto fail = [&](ReplaceStep step, int error) {
-    if (!newName.empty()) systemCalls.unlinkat(request.folder, newName.c_str(), 0);
-    if (!backupName.empty()) systemCalls.unlinkat(request.folder, backupName.c_str(), 0);
-    answer.step = step;
-    answer.error = error;
-    return answer;
-  };
-  if (StopSignalPending()) return fail(ReplaceStep::kInterrupted, EINTR);
+namespace {
+
+// A step that did not work: which, and the system's answer (0 when there is none).
+struct Failure {
+  ReplaceStep step;
+  int error;
+};
+using StepFailure = std::optional<Failure>;
+
+// Owner and group first, since a change of owner clears attributes that depend on it; then the
+// mode and every extended attribute (POSIX ACLs among them) of the file that was read.
+StepFailure KeepWhatTheFileHad(int old, int descriptor, std::string& attribute) {
+  struct stat was {};
+  if (systemCalls.fstat(old, &was) != 0) return Failure{ReplaceStep::kOwner, errno};
+  struct stat made {};
+  if (systemCalls.fstat(descriptor, &made) != 0) return Failure{ReplaceStep::kOwner, errno};
+  if ((made.st_uid != was.st_uid || made.st_gid != was.st_gid) &&
+      systemCalls.fchown(descriptor, was.st_uid, was.st_gid) != 0) {
+    return Failure{ReplaceStep::kOwner, errno};
+  }
+  if (systemCalls.fchmod(descriptor, was.st_mode & 07777) != 0) {
+    return Failure{ReplaceStep::kOwner, errno};
+  }
+  if (int error = CopyAttributes(old, descriptor, attribute); error != 0) {
+    return Failure{ReplaceStep::kAttribute, error};
+  }
+  return std::nullopt;
+}
+
+// The new file under a temporary name `newName` (left empty when none was made): made
+// exclusively, given what the old file had (or the mode a new file gets), written, synced and
+// closed.
+StepFailure WriteNewFile(const ReplaceRequest& request, const NextBytes& next, std::string& newName,
+                         std::string& attribute) {
   const Opened made = CreateTemporary(request.folder, request.temporaryPrefix, newName);
   if (made.error != 0) {
     newName.clear();
-    return fail(ReplaceStep::kTemporary, made.error);
+    return Failure{ReplaceStep::kTemporary, made.error};
   }
-  const int descriptor = made.descriptor;
-  auto failOpen = [&](ReplaceStep step, int error) {
-    systemCalls.close(descriptor);
-    return fail(step, error);
-  };
-  // Owner and group first: a change of owner clears attributes that depend on it.
-  if (!creating) {
-    struct stat old {};
-    if (systemCalls.fstat(request.old, &old) != 0) return failOpen(ReplaceStep::kOwner, errno);
-    struct stat made {};
-    if (systemCalls.fstat(descriptor, &made) != 0) return failOpen(ReplaceStep::kOwner, errno);
-    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-        systemCalls.fchown(descriptor, old.st_uid, old.st_gid) != 0) {
-      return failOpen(ReplaceStep::kOwner, errno);
+  OwnedDescriptor descriptor(made.descriptor);
+  if (request.old >= 0) {
+    if (StepFailure failed = KeepWhatTheFileHad(request.old, descriptor.get(), attribute)) {
+      return failed;
     }
-    if (systemCalls.fchmod(descriptor, old.st_mode & 07777) != 0) {
-      return failOpen(ReplaceStep::kOwner, errno);
-    }
-    if (int error = CopyAttributes(request.old, descriptor, answer.attribute); error != 0) {
-      return failOpen(ReplaceStep::kAttribute, error);
-    }
-  } else if (systemCalls.fchmod(descriptor, NewFileMode()) != 0) {
-    return failOpen(ReplaceStep::kOwner, errno);
+  } else if (systemCalls.fchmod(descriptor.get(), NewFileMode()) != 0) {
+    return Failure{ReplaceStep::kOwner, errno};
   }
   int error = 0;
-  if (ReplaceStep step = WriteInPieces(descriptor, next, error); step != ReplaceStep::kNone) {
-    return failOpen(step, error);
+  if (ReplaceStep step = WriteInPieces(descriptor.get(), next, error); step != ReplaceStep::kNone) {
+    return Failure{step, error};
   }
-  if (systemCalls.fsync(descriptor) != 0) return failOpen(ReplaceStep::kWrite, errno);
-  if (systemCalls.close(descriptor) != 0) return fail(ReplaceStep::kWrite, errno);
+  if (systemCalls.fsync(descriptor.get()) != 0) return Failure{ReplaceStep::kWrite, errno};
+  if (systemCalls.close(descriptor.Release()) != 0) return Failure{ReplaceStep::kWrite, errno};
+  return std::nullopt;
+}
 
-  if (!creating) {
-    // The file must still be the one read, and the backup a link to that very file.
-    if (StampAt(request.folder, request.name, false) != request.read) {
-      return fail(ReplaceStep::kChanged, 0);
-    }
-    if (!request.backupName.empty()) {
-      const Opened none = CreateTemporary(request.folder, request.temporaryPrefix, backupName);
-      if (none.error != 0) {
-        backupName.clear();
-        return fail(ReplaceStep::kBackup, none.error);
-      }
-      systemCalls.close(none.descriptor);
-      // linkat will not replace a name: the placeholder only reserved it.
-      systemCalls.unlinkat(request.folder, backupName.c_str(), 0);
-      if (systemCalls.linkat(request.folder, request.name.c_str(), request.folder,
-                             backupName.c_str(), 0) != 0) {
-        const int linkError = errno;
-        backupName.clear();
-        return fail(ReplaceStep::kBackup, linkError);
-      }
-      const Stamp linked = StampAt(request.folder, backupName, false);
-      if (linked.device != request.read.device || linked.inode != request.read.inode) {
-        return fail(ReplaceStep::kChanged, 0);
-      }
-    }
+// The next backup as a second link to the file that was read, under a temporary name
+// `backupName` (left empty when none was made); it must be that very file.
+StepFailure LinkBackup(const ReplaceRequest& request, std::string& backupName) {
+  const Opened placeholder = CreateTemporary(request.folder, request.temporaryPrefix, backupName);
+  if (placeholder.error != 0) {
+    backupName.clear();
+    return Failure{ReplaceStep::kBackup, placeholder.error};
   }
-  if (StopSignalPending()) return fail(ReplaceStep::kInterrupted, EINTR);
-  if (creating) {
-    // linkat refuses to replace a file that someone made in the meantime.
+  systemCalls.close(placeholder.descriptor);
+  // linkat will not replace a name: the placeholder only reserved it.
+  systemCalls.unlinkat(request.folder, backupName.c_str(), 0);
+  if (systemCalls.linkat(request.folder, request.name.c_str(), request.folder, backupName.c_str(),
+                         0) != 0) {
+    const int linkError = errno;
+    backupName.clear();
+    return Failure{ReplaceStep::kBackup, linkError};
+  }
+  const Stamp linked = StampAt(request.folder, backupName, false);
+  if (linked.device != request.read.device || linked.inode != request.read.inode) {
+    return Failure{ReplaceStep::kChanged, 0};
+  }
+  return std::nullopt;
+}
+
+// The new file takes the entry's name: renamed over the old file, or linked where there was
+// none (linkat refuses to replace a file that someone made in the meantime).
+StepFailure PutInPlace(const ReplaceRequest& request, const std::string& newName) {
+  if (request.old < 0) {
     if (systemCalls.linkat(request.folder, newName.c_str(), request.folder, request.name.c_str(),
                            0) != 0) {
-      return fail(errno == EEXIST ? ReplaceStep::kChanged : ReplaceStep::kRename, errno);
+      return Failure{errno == EEXIST ? ReplaceStep::kChanged : ReplaceStep::kRename, errno};
     }
     systemCalls.unlinkat(request.folder, newName.c_str(), 0);
   } else if (systemCalls.renameat(request.folder, newName.c_str(), request.folder,
                                   request.name.c_str()) != 0) {
-    return fail(ReplaceStep::kRename, errno);
+    return Failure{ReplaceStep::kRename, errno};
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ReplaceAnswer ReplaceInFolder(const ReplaceRequest& request, const NextBytes& next) {
+  std::string newName;
+  std::string backupName;
+  ReplaceAnswer answer;
+  // Whatever failed, the temporary names made so far go, and the old files stay as they were.
+  auto fail = [&](Failure failure) {
+    if (!newName.empty()) systemCalls.unlinkat(request.folder, newName.c_str(), 0);
+    if (!backupName.empty()) systemCalls.unlinkat(request.folder, backupName.c_str(), 0);
+    answer.step = failure.step;
+    answer.error = failure.error;
+    return answer;
+  };
+  const Failure interrupted{ReplaceStep::kInterrupted, EINTR};
+  if (StopSignalPending()) return fail(interrupted);
+  if (StepFailure failed = WriteNewFile(request, next, newName, answer.attribute)) {
+    return fail(*failed);
+  }
+  if (request.old >= 0) {
+    // The file must still be the one read, and the backup a link to that very file.
+    if (StampAt(request.folder, request.name, false) != request.read) {
+      return fail({ReplaceStep::kChanged, 0});
+    }
+    if (!request.backupName.empty()) {
+      if (StepFailure failed = LinkBackup(request, backupName)) return fail(*failed);
+    }
+  }
+  if (StopSignalPending()) return fail(interrupted);
+  if (StepFailure failed = PutInPlace(request, newName)) return fail(*failed);
   newName.clear();
   answer.replaced = true;
   if (!backupName.empty() &&
       systemCalls.renameat(request.folder, backupName.c_str(), request.folder,
                            request.backupName.c_str()) != 0) {
-    fail(ReplaceStep::kBackupRename, errno);
+    fail({ReplaceStep::kBackupRename, errno});
   }
   // The rename is made; a folder that cannot be synced loses nothing but the guarantee.
   (void)systemCalls.fsync(request.folder);
