@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,12 +18,16 @@ class Screen {
     int columns = 80;
     int rows = 24;
   };
+  struct Place {
+    int row = 0;  // 0-based
+    int column = 0;
+  };
 
   virtual ~Screen() = default;
 
   virtual Mode GetMode() = 0;
-  // The cursor's place at start-up; false when the screen cannot tell.
-  virtual bool GetCursor(int& row, int& column) = 0;
+  // The cursor's place at start-up; none when the screen cannot tell.
+  virtual std::optional<Place> GetCursor() = 0;
   virtual void SetCursor(int row, int column) = 0;
   virtual void SetCursorVisible(bool visible) = 0;
   // Characters in the console's code page (a valid UTF-8 sequence of a character at or above

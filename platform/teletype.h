@@ -21,7 +21,7 @@ class Teletype final : public Screen {
 
   Mode GetMode() override { return {columns_, rows_}; }
   // A teletype cannot tell.
-  bool GetCursor(int&, int&) override { return false; }
+  std::optional<Place> GetCursor() override { return std::nullopt; }
   void SetCursor(int row, int column) override;
   void SetCursorVisible(bool) override {}
   void WriteCharacters(int row, int column, std::string_view characters,

@@ -184,13 +184,11 @@ void TerminalScreen::SetCursorVisible(bool visible) {
   Send();
 }
 
-bool TerminalScreen::GetCursor(int& row, int& column) {
+std::optional<Screen::Place> TerminalScreen::GetCursor() {
   const std::optional<CursorPlace> place = AskCursorPlace(descriptor_);
-  if (!place) return false;
+  if (!place) return std::nullopt;
   // On a taller terminal a cursor above the screen counts as on its top row.
-  row = std::max(ScreenRow(place->row), 0);
-  column = place->column;
-  return true;
+  return Screen::Place{std::max(ScreenRow(place->row), 0), place->column};
 }
 
 // ============================================================================================

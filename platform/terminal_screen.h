@@ -56,7 +56,7 @@ class TerminalScreen final : public Screen {
   TerminalScreen& operator=(const TerminalScreen&) = delete;
 
   Mode GetMode() override { return {columns_, rows_}; }
-  bool GetCursor(int& row, int& column) override;
+  std::optional<Place> GetCursor() override;
   void SetCursor(int row, int column) override;
   void SetCursorVisible(bool visible) override;
   void WriteCharacters(int row, int column, std::string_view characters,

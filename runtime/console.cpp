@@ -339,13 +339,9 @@ void InitConsole() {
   s.background = 0;
   s.textAttribute = 0x07;
   s.fillAttribute = 0x07;
-  int row = 0;
-  int column = 0;
-  if (!screen->GetCursor(row, column)) {
-    // Nowhere known: start under whatever is on the screen, overwriting nothing.
-    row = s.screenHeight - 1;
-    column = 0;
-  }
+  // Nowhere known: start under whatever is on the screen, overwriting nothing.
+  const auto [row, column] =
+      screen->GetCursor().value_or(platform::Screen::Place{s.screenHeight - 1, 0});
   s.cursorRow = static_cast<std::uint8_t>(std::clamp(row + 1, 1, int{s.screenHeight}));
   s.cursorColumn = static_cast<std::uint16_t>(std::clamp(column + 1, 1, int{s.screenWidth}));
   if (s.cursorRow == s.screenHeight) {

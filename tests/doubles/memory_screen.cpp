@@ -14,11 +14,9 @@ MemoryScreen::MemoryScreen(int columns, int rows, int cursorRow, int cursorColum
       cursorRow_(std::max(cursorRow, 0)),
       cursorColumn_(cursorColumn) {}
 
-bool MemoryScreen::GetCursor(int& row, int& column) {
-  if (!knowsCursor_) return false;
-  row = cursorRow_;
-  column = cursorColumn_;
-  return true;
+std::optional<Screen::Place> MemoryScreen::GetCursor() {
+  if (!knowsCursor_) return std::nullopt;
+  return Place{cursorRow_, cursorColumn_};
 }
 
 // A placement outside the screen fails and leaves the cursor where it was.

@@ -27,7 +27,7 @@ class MemoryScreen final : public Screen {
   MemoryScreen(int columns, int rows, int cursorRow = 0, int cursorColumn = 0);
 
   Mode GetMode() override { return {columns_, rows_}; }
-  bool GetCursor(int& row, int& column) override;
+  std::optional<Place> GetCursor() override;
   void SetCursor(int row, int column) override;
   void SetCursorVisible(bool visible) override { cursorVisible_ = visible; }
   void WriteCharacters(int row, int column, std::string_view characters,
