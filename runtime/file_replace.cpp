@@ -181,6 +181,7 @@ FolderFile::Read FolderFile::Open() {
   if (opened.error == ENOENT) return Read::kMissing;
   if (opened.error != 0) RaiseFileError(opened.error);
   file_ = opened.descriptor;
+  position_ = 0;
   platform::Stamp stamp = platform::StampOf(file_);
   if (stamp.error != 0) RaiseFileError(stamp.error);
   // A device or a FIFO reached through a name is no text file, and reading it may never end.
@@ -206,9 +207,14 @@ std::uint64_t FolderFile::Size() const {
 }
 
 std::size_t FolderFile::ReadAt(std::uint64_t offset, char* into, std::size_t room) {
-  const platform::ReadAnswer answer =
-      platform::ReadAt(file_, offset, reinterpret_cast<unsigned char*>(into), room);
+  auto* buffer = reinterpret_cast<unsigned char*>(into);
+  // The channel reads block after block: each read goes on where the last one ended.
+  const platform::ReadAnswer answer = position_ == offset
+                                          ? platform::Read(file_, buffer, room)
+                                          : platform::ReadAt(file_, offset, buffer, room);
+  position_.reset();
   if (answer.error != 0) RaiseFileError(answer.error);
+  position_ = offset + answer.count;
   return answer.count;
 }
 
@@ -221,6 +227,7 @@ FolderFile::Read FolderFile::ReadWhole(std::string& bytes) {
   for (;;) {
     const Read opened = Open();
     if (opened != Read::kRead) return opened;
+    position_.reset();  // the reads below move it
     bytes.clear();
     char buffer[65536];
     for (;;) {

@@ -137,6 +137,8 @@ class FolderFile {
 
   int folder_ = -1;
   int file_ = -1;  // the file as read; -1 when missing
+  // Where the next read of file_ starts, when known: reading on from there needs no seek.
+  std::optional<std::uint64_t> position_;
   std::string name_;
   std::string prefix_;
   std::unique_ptr<platform::Stamp> read_;
