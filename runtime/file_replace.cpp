@@ -222,27 +222,6 @@ bool FolderFile::Unchanged() const {
   return platform::StampOf(file_) == *read_;
 }
 
-FolderFile::Read FolderFile::ReadWhole(std::string& bytes) {
-  const std::int64_t deadline = platform::MonotonicNs() + kStillWithin;
-  for (;;) {
-    const Read opened = Open();
-    if (opened != Read::kRead) return opened;
-    position_.reset();  // the reads below move it
-    bytes.clear();
-    char buffer[65536];
-    for (;;) {
-      const platform::ReadAnswer answer =
-          platform::Read(file_, reinterpret_cast<unsigned char*>(buffer), sizeof buffer);
-      if (answer.error != 0) RaiseFileError(answer.error);
-      if (answer.count == 0) break;
-      bytes.append(buffer, answer.count);
-    }
-    // Read while it was being changed: read it again once it is still.
-    if (Unchanged() && static_cast<std::int64_t>(bytes.size()) == read_->size) return Read::kRead;
-    if (platform::MonotonicNs() >= deadline) return Read::kKeepsChanging;
-  }
-}
-
 ReplaceOutcome FolderFile::Replace(std::string_view bytes, const std::string& backupName) {
   return Replaced(
       [&](const platform::ReplaceRequest& request) {

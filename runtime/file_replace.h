@@ -107,13 +107,10 @@ class FolderFile {
   std::vector<std::string> Leftovers() const;
   void RemoveLeftovers();
 
-  // Reads the whole file once it has been still for 200 ms (a file just changed may be in the
-  // middle of being saved), at most 2 s. A file that is no regular file is a run-time error.
+  // Opens the file once it has been still for 200 ms (a file just changed may be in the middle
+  // of being saved), at most 2 s, reading nothing: its bytes are then read a block at a time
+  // with ReadAt. A file that is no regular file is a run-time error.
   enum class Read { kRead, kMissing, kKeepsChanging };
-  Read ReadWhole(std::string& bytes);
-
-  // Opens the file once it has been still as ReadWhole does, reading nothing: its bytes are
-  // then read a block at a time with ReadAt.
   Read Open();
   // The size of the file opened.
   std::uint64_t Size() const;

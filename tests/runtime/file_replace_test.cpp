@@ -50,8 +50,9 @@ TEST(FolderFileTest, ReplacesWholeUnderTheLock) {
     EXPECT_EQ(changing.TakeLock(0), FolderFile::Lock::kTaken);
     FolderFile other(path, "a.txt", ".t-");
     EXPECT_EQ(other.TakeLock(50), FolderFile::Lock::kBusy);
-    std::string bytes;
-    ASSERT_EQ(changing.ReadWhole(bytes), FolderFile::Read::kRead);
+    ASSERT_EQ(changing.Open(), FolderFile::Read::kRead);
+    std::string bytes(changing.Size(), '\0');
+    bytes.resize(changing.ReadAt(0, bytes.data(), bytes.size()));
     EXPECT_EQ(bytes, std::string("x\0y", 3));
     const ReplaceOutcome outcome = changing.Replace("new", "a.bak");
     EXPECT_EQ(outcome.step, ReplaceStep::kNone);
@@ -65,8 +66,7 @@ TEST(FolderFileTest, ReplacesWholeUnderTheLock) {
 
   // A new file is made only where nothing is.
   FolderFile fresh(path, "fresh.txt", ".t-");
-  std::string none;
-  ASSERT_EQ(fresh.ReadWhole(none), FolderFile::Read::kMissing);
+  ASSERT_EQ(fresh.Open(), FolderFile::Read::kMissing);
   folder.Write("fresh.txt", "someone else's");
   EXPECT_EQ(fresh.Replace("one", "").step, ReplaceStep::kChanged);
   EXPECT_EQ(testing::ReadFile(folder.path() / "fresh.txt"), "someone else's");
