@@ -295,8 +295,8 @@ bool SetCount(RepairedBytes& repaired, const Survey& survey, std::size_t verses,
 struct Planned {
   Repair repair;
   RepairedBytes* repaired = nullptr;
-  Survey survey;  // of the live part with line ends and signature mended
-  std::size_t lines = 0;
+  Survey survey;          // of the live part with line ends and signature mended
+  std::size_t lines = 0;  // of the repaired file, before any verse is added
 };
 
 // The line ends and the signature mended; the survey of what that makes.
@@ -347,21 +347,28 @@ Planned PlanRepairs(FileBytes& file) {
   return planned;
 }
 
+// Text after the last "@" line ends as a verse of its own, on a line after the others. The
+// verses ended then.
+std::size_t EndUnterminatedVerse(Planned& planned) {
+  std::size_t verses = planned.survey.verseCount;
+  if (planned.survey.HeaderRead() && planned.survey.HasUnterminatedText()) {
+    planned.repaired->appended = "@\r\n";
+    ++planned.lines;
+    ++verses;
+    planned.repair.changes.push_back("line " + std::to_string(planned.lines) +
+                                     ": an \"@\" line now ends verse " + std::to_string(verses));
+  }
+  return verses;
+}
+
 }  // namespace
 
 Repair RepairFile(FileBytes& file) {
   Planned planned = PlanRepairs(file);
   Repair& repair = planned.repair;
   if (repair.refused) return std::move(planned.repair);
-  const Survey& survey = planned.survey;
-  std::size_t verses = survey.verseCount;
-  if (survey.HeaderRead() && survey.HasUnterminatedText()) {
-    planned.repaired->appended = "@\r\n";
-    ++verses;
-    repair.changes.push_back("line " + std::to_string(planned.lines + 1) +
-                             ": an \"@\" line now ends verse " + std::to_string(verses));
-  }
-  SetCount(*planned.repaired, survey, verses, repair.changes);
+  const std::size_t verses = EndUnterminatedVerse(planned);
+  SetCount(*planned.repaired, planned.survey, verses, repair.changes);
   planned.repaired->Settle();
   return std::move(planned.repair);
 }
@@ -371,15 +378,7 @@ Repair AppendVerse(FileBytes& file, const std::vector<std::string>& verseLines) 
   Repair& repair = planned.repair;
   if (repair.refused) return std::move(planned.repair);
   const Survey& survey = planned.survey;
-  std::size_t verses = survey.verseCount;
-  std::size_t lines = planned.lines;
-  if (survey.HeaderRead() && survey.HasUnterminatedText()) {
-    planned.repaired->appended = "@\r\n";
-    ++verses;
-    ++lines;
-    repair.changes.push_back("line " + std::to_string(lines) + ": an \"@\" line now ends verse " +
-                             std::to_string(verses));
-  }
+  const std::size_t verses = EndUnterminatedVerse(planned);
   // The count is first mended as a repair (and told), then set for the new verse.
   SetCount(*planned.repaired, survey, verses, repair.changes);
   planned.repaired->replacedLine = 0;
@@ -394,7 +393,7 @@ Repair AppendVerse(FileBytes& file, const std::vector<std::string>& verseLines) 
   // The count follows the new verse: that is what adding means, not a repair to report.
   planned.repaired->appended += Joined(verseLines) + "@\r\n";
   planned.repaired->Settle();
-  repair.addedLine = lines + 1;
+  repair.addedLine = planned.lines + 1;
   return std::move(planned.repair);
 }
 
