@@ -270,12 +270,6 @@ class RepairedBytes : public FileBytes {
   bool done_ = false;
 };
 
-Survey Surveyed(FileBytes& bytes) {
-  SurveyKeeps keeps;
-  keeps.checks = false;
-  return SurveyFile(bytes, keeps);
-}
-
 // The count's line set to the number of terminated verses, when line 4 holds the count alone;
 // otherwise left for the author. False when it cannot be set.
 bool SetCount(RepairedBytes& repaired, const Survey& survey, std::size_t verses,
@@ -340,7 +334,7 @@ Planned PlanRepairs(FileBytes& file) {
     repair.changes.push_back("line 1: the signature is now written \"" +
                              std::string(verse_file::kSignature) + "\"");
   }
-  planned.survey = Surveyed(*repaired);
+  planned.survey = SurveyFile(*repaired, SurveyKeeps::Unchecked());
   planned.lines = lines.count;
   planned.repaired = repaired.get();
   repair.bytes = std::move(repaired);

@@ -366,8 +366,7 @@ int Fix(Job& job) {
   OpenedBytes original(*job.folder);
   const Repair repair = RepairFile(original);
   if (repair.refused) return Fail(file.shown + ": " + repair.reason + "; nothing was changed");
-  SurveyKeeps keeps;
-  keeps.checks = false;
+  SurveyKeeps keeps = SurveyKeeps::Unchecked();
   const Survey after = SurveyFile(*repair.bytes, keeps);
   // Every change of bytes is told: none told, none made.
   if (repair.changes.empty()) {
@@ -454,8 +453,7 @@ int Add(Job& job) {
   Repair repair;
   OpenedBytes original(*job.folder);
   if (file.exists) {
-    SurveyKeeps keeps;
-    keeps.checks = false;
+    SurveyKeeps keeps = SurveyKeeps::Unchecked();
     const Survey before = SurveyFile(original, keeps);
     if (before.verseCount >= static_cast<std::size_t>(verse_file::kHighestVerseCount)) {
       return Fail(file.shown + ": the file holds " + Plural(before.verseCount, "verse", "verses") +
@@ -495,8 +493,7 @@ int List(Job& job) {
   int status = kDone;
   // The number of verses sets the width of the numbers: it is known after a first reading,
   // which needs no check of each line (only errors are told here).
-  SurveyKeeps counting;
-  counting.checks = false;
+  SurveyKeeps counting = SurveyKeeps::Unchecked();
   const std::optional<Survey> counted = SurveyOf(job, counting, status);
   if (!counted) return status;
   if (!counted->HeaderRead()) {
@@ -507,8 +504,7 @@ int List(Job& job) {
   const int columns = terminal ? OutputColumns() : 0;
   const std::size_t width = std::to_string(counted->verseCount).size();
   std::string first;
-  SurveyKeeps keeps;
-  keeps.checks = false;
+  SurveyKeeps keeps = SurveyKeeps::Unchecked();
   keeps.onLine = [&](std::size_t, std::size_t k, const std::string& text) {
     if (k == 1) first = text;
   };
@@ -556,8 +552,7 @@ int Show(Job& job) {
   std::size_t wanted = chosen;
   if (line.at) {
     // The count alone chooses the verse, and the header alone tells whether it is usable.
-    SurveyKeeps header;
-    header.checks = false;
+    SurveyKeeps header = SurveyKeeps::Unchecked();
     header.headerOnly = true;
     const std::optional<Survey> headed = SurveyOf(job, header, status);
     if (!headed) return status;
@@ -567,8 +562,7 @@ int Show(Job& job) {
                              verse_file::IsVerseCount(*survey.count);
     if (!headerShows) {
       // Only errors are told here: the reading needs no check of each line.
-      SurveyKeeps counting;
-      counting.checks = false;
+      SurveyKeeps counting = SurveyKeeps::Unchecked();
       const std::optional<Survey> counted = SurveyOf(job, counting, status);
       if (!counted) return status;
       Out(file.shown + ": pellix2 shows no verse from this file at any time:\n");
@@ -585,8 +579,7 @@ int Show(Job& job) {
   constexpr std::size_t kHeldOutput = std::size_t{1} << 20;
   std::string held;
   bool tooLong = false;
-  SurveyKeeps reaching;
-  reaching.checks = false;
+  SurveyKeeps reaching = SurveyKeeps::Unchecked();
   reaching.lastVerse = wanted;
   reaching.onLine = [&](std::size_t verse, std::size_t, const std::string& text) {
     if (verse != wanted || tooLong) return;
@@ -622,8 +615,7 @@ int Show(Job& job) {
     Out(held);
     return kDone;
   }
-  SurveyKeeps keeps;
-  keeps.checks = false;
+  SurveyKeeps keeps = SurveyKeeps::Unchecked();
   keeps.lastVerse = wanted;
   keeps.onLine = [&](std::size_t verse, std::size_t, const std::string& text) {
     if (verse == wanted) Out(ForOutput(text, terminal) + "\n");

@@ -131,6 +131,12 @@ struct SurveyKeeps {
   // The checks of each line; without them, a reading for what it shows is quicker (its
   // problems are then those of the header and the verses alone).
   bool checks = true;
+  // A reading for what the file holds, without the checks of each line.
+  static SurveyKeeps Unchecked() {
+    SurveyKeeps keeps;
+    keeps.checks = false;
+    return keeps;
+  }
   // The reading ends with this verse when not 0 (what is told of the rest is then unknown).
   std::size_t lastVerse = 0;
   // The reading ends with the header: its four lines and what is told of them alone.
