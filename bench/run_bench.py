@@ -138,6 +138,12 @@ def ratio(a, b):
     return a / b if b > 0 else float("inf")
 
 
+def versus(name, ours, theirs):
+    """Two table columns: the wall and the CPU medians of our runs over theirs."""
+    return {"%s vs %s" % (field, name): ratio(median(ours, field), median(theirs, field))
+            for field in ("wall", "cpu")}
+
+
 # ------------------------------------------------------------------------------------------
 # Inputs
 # ------------------------------------------------------------------------------------------
@@ -212,12 +218,9 @@ def bench_counting(build, work, sizes, repeats, table):
             table.append({
                 "case": "%s MB, %s verses (%d), lines of %.0f bytes"
                         % (size // MB, kind, verses, os.path.getsize(data) / lines),
-                "wall vs floor": ratio(median(p, "wall"), median(fl, "wall")),
-                "cpu vs floor": ratio(median(p, "cpu"), median(fl, "cpu")),
-                "wall vs grep -c": ratio(median(p, "wall"), median(g, "wall")),
-                "cpu vs grep -c": ratio(median(p, "cpu"), median(g, "cpu")),
-                "wall vs strfile": ratio(median(p, "wall"), median(s, "wall")),
-                "cpu vs strfile": ratio(median(p, "cpu"), median(s, "cpu")),
+                **versus("floor", p, fl),
+                **versus("grep -c", p, g),
+                **versus("strfile", p, s),
                 "pellscan wall s": median(p, "wall"),
                 "floor wall s": median(fl, "wall"),
                 "pellscan peak KB": max(r.peak_kb for r in p),
@@ -250,8 +253,7 @@ def bench_author(build, work, sizes, repeats, table):
             r = runs[name]
             table.append({
                 "case": "pelltext %s, %d MB" % (what, size // MB),
-                "wall vs pellscan": ratio(median(r, "wall"), median(p, "wall")),
-                "cpu vs pellscan": ratio(median(r, "cpu"), median(p, "cpu")),
+                **versus("pellscan", r, p),
                 "pelltext wall s": median(r, "wall"),
                 "pellscan wall s": median(p, "wall"),
                 "pelltext peak KB": max(run.peak_kb for run in r),
@@ -331,10 +333,8 @@ def showing_row(case, runs):
         "case": case,
         "wall vs floor + start-up": ratio(median(p, "wall"), median(fl, "wall") + median(u, "wall")),
         "cpu vs floor + start-up": ratio(median(p, "cpu"), median(fl, "cpu") + median(u, "cpu")),
-        "wall vs fortune": ratio(median(p, "wall"), median(f, "wall")),
-        "cpu vs fortune": ratio(median(p, "cpu"), median(f, "cpu")),
-        "wall vs cat": ratio(median(p, "wall"), median(c, "wall")),
-        "cpu vs cat": ratio(median(p, "cpu"), median(c, "cpu")),
+        **versus("fortune", p, f),
+        **versus("cat", p, c),
         "pellix2 wall s": median(p, "wall"),
         "start-up wall s": median(u, "wall"),
         "floor wall s": median(fl, "wall"),
